@@ -1,0 +1,250 @@
+#include "LoggedTextParser.h"
+
+#include "InputBytes.h"
+#include "NumberText.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::string_view recordTag = "MES=";
+constexpr std::string_view pauseTag = "PAUSED;";
+constexpr std::string_view answerTag = "#BM";
+constexpr float accelerationCountsPerG = 590.0f;
+
+bool isFieldBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isFieldBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isFieldBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Walks a record text field by field. A missing delimiter ends the field at the end of
+// the text; the fields after it are then empty.
+class FieldCursor {
+public:
+    explicit FieldCursor(std::string_view text) : text_(text) {}
+
+    std::string_view take(std::string_view delimiter) {
+        if (pos_ >= text_.size())
+            return {};
+        std::size_t end = text_.find(delimiter, pos_);
+        std::string_view field;
+        if (end == std::string_view::npos) {
+            field = text_.substr(pos_);
+            pos_ = text_.size();
+        } else {
+            field = text_.substr(pos_, end - pos_);
+            pos_ = end + delimiter.size();
+        }
+        return trimmed(field);
+    }
+
+    bool nextIs(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+std::uint8_t parseDegrees(std::string_view text) {
+    std::int32_t degrees = parseIntPrefix(text);
+    if (degrees < 0 || degrees > 255)
+        throw ParseError("degrees out of range: \"" + std::string(text) + "\"");
+    return static_cast<std::uint8_t>(degrees);
+}
+
+// ddmm.mmmm (latitude, two degree digits) or dddmm.mmmm (longitude, three).
+void parseAngle(std::string_view text, std::size_t degreeDigits, Coordinate& c, const char* what) {
+    if (text.empty())
+        return;
+    if (text.size() <= degreeDigits)
+        throw ParseError(std::string("RMC ") + what + " without minutes: \"" + std::string(text) +
+                         "\"");
+    c.degrees = parseDegrees(text.substr(0, degreeDigits));
+    c.minutes = parseFloatPrefix(text.substr(degreeDigits));
+}
+
+void parseRmcFields(const std::vector<std::string_view>& f, RmcFix& fix) {
+    auto field = [&f](std::size_t i) { return i < f.size() ? f[i] : std::string_view(); };
+
+    std::string_view time = field(1);
+    if (time.size() < 5)
+        throw ParseError("RMC time too short: \"" + std::string(time) + "\"");
+    fix.time.hour = parseIntPrefix(time.substr(0, 2));
+    fix.time.minute = parseIntPrefix(time.substr(2, 2));
+    fix.time.second = parseFloatPrefix(time.substr(4));
+
+    parseAngle(field(3), 2, fix.latitude, "latitude");
+    fix.latitude.hemisphere = hemisphereFromText(std::string(field(4)));
+    parseAngle(field(5), 3, fix.longitude, "longitude");
+    fix.longitude.hemisphere = hemisphereFromText(std::string(field(6)));
+    fix.speedKnots = parseFloatField(field(7));
+
+    std::string_view date = field(9);
+    if (date.size() < 5)
+        throw ParseError("RMC date too short: \"" + std::string(date) + "\"");
+    fix.time.day = parseIntPrefix(date.substr(0, 2));
+    fix.time.month = parseIntPrefix(date.substr(2, 2));
+    fix.time.year = parseIntPrefix(date.substr(4, 2));
+}
+
+} // namespace
+
+RmcFix parseRmc(std::string_view sentence) {
+    std::vector<std::string_view> fields;
+    fields.reserve(16);
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = sentence.find(',', start);
+        if (comma == std::string_view::npos) {
+            fields.push_back(sentence.substr(start));
+            break;
+        }
+        fields.push_back(sentence.substr(start, comma - start));
+        start = comma + 1;
+    }
+
+    RmcFix fix;
+    const bool statusActive = fields.size() > 2 && fields[2] == "A";
+    try {
+        parseRmcFields(fields, fix);
+    } catch (const ParseError&) {
+        // A receiver without a fix sends empty or placeholder fields
+        // ("$GPRMC,,V,,,,,,,,,,N"); such a sentence is a void fix, not a broken file.
+        if (statusActive)
+            throw;
+        return RmcFix{};
+    }
+    fix.fixValid = statusActive;
+    return fix;
+}
+
+int countValueFields(std::string_view recordText) {
+    FieldCursor cursor(recordText);
+    int count = 0;
+    for (int i = 0; i < channelSlots; ++i) {
+        if (cursor.take(";").empty())
+            break;
+        ++count;
+    }
+    return count;
+}
+
+MeasurementRecord parseRecordText(std::string_view recordText) {
+    MeasurementRecord r;
+    FieldCursor cursor(recordText);
+    for (int i = 0; i < channelSlots; ++i)
+        r.values[i] = parseFloatField(cursor.take(";"));
+    r.unit = unitFromText(std::string(cursor.take(";")));
+    r.batteryVoltage = parseFloatField(cursor.take(";"));
+
+    std::string_view sentence = cursor.take("*");
+    // The sentence may carry bytes glued in front of its name; parse from the name.
+    std::size_t name = sentence.find("GPRMC");
+    if (name != std::string_view::npos)
+        sentence.remove_prefix(name);
+    const RmcFix fix = parseRmc(sentence);
+    r.gpsTime = fix.time;
+    r.latitude = fix.latitude;
+    r.longitude = fix.longitude;
+    r.speedKnots = fix.speedKnots;
+    cursor.take(";"); // the sentence's checksum
+
+    // The extended block (acceleration, climate, instrument clock) follows only behind
+    // an empty field; without it the record carries no instrument time and stays invalid.
+    if (!cursor.nextIs(';'))
+        return r;
+    cursor.take(";");
+    for (float& axis : r.acceleration)
+        axis = parseFloatField(cursor.take(";")) / accelerationCountsPerG;
+    r.temperature = parseFloatField(cursor.take(";"));
+    r.relativeHumidity = parseFloatField(cursor.take("-->"));
+    r.instrumentTime.day = parseIntPrefix(cursor.take("/"));
+    r.instrumentTime.month = parseIntPrefix(cursor.take("/"));
+    // The logged "dd/MM/yy hh:mm:ss" lost its space with the whitespace, so year and
+    // hour arrive glued together.
+    std::string_view yearHour = cursor.take(":");
+    if (yearHour.size() < 3)
+        throw ParseError("instrument date without hour: \"" + std::string(yearHour) + "\"");
+    r.instrumentTime.year = parseIntPrefix(yearHour.substr(0, 2));
+    r.instrumentTime.hour = parseIntPrefix(yearHour.substr(2, 4));
+    r.instrumentTime.minute = parseIntPrefix(cursor.take(":"));
+    r.instrumentTime.second = static_cast<float>(parseIntPrefix(cursor.take("*")));
+    r.fixValid = fix.fixValid;
+    return r;
+}
+
+LoggedTrack fromText(std::string_view text) {
+    LoggedTrack track;
+    const std::size_t probe = text.find("PRB=");
+    if (probe == std::string_view::npos)
+        return track;
+    const std::size_t colon = text.find(':', probe + 4);
+    if (colon == std::string_view::npos)
+        return track;
+    track.probeName = std::string(text.substr(probe + 4, colon - (probe + 4)));
+
+    std::string recordText;
+    bool firstRecord = true;
+    std::size_t p = colon + 1;
+    const std::size_t size = text.size();
+    while (p < size) {
+        const char c = text[p];
+        if (c == 'M' && text.compare(p, recordTag.size(), recordTag) == 0) {
+            const std::size_t start = p + recordTag.size();
+            recordText.clear();
+            int stars = 0;
+            std::size_t q = start;
+            for (; q < size && stars < 2; ++q) {
+                const char b = text[q];
+                if (b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\0')
+                    continue;
+                recordText.push_back(b);
+                if (b == '*')
+                    ++stars;
+            }
+            if (stars < 2)
+                break; // the text ended inside the record: drop it
+            p = q;
+            if (recordText.find("GPRMC") == std::string::npos)
+                continue;
+            try {
+                if (firstRecord) {
+                    track.channelCount = static_cast<std::uint8_t>(countValueFields(recordText));
+                    firstRecord = false;
+                }
+                track.appendRecord(parseRecordText(recordText), false);
+            } catch (const ParseError& e) {
+                throw ParseError(e.reason(), start);
+            }
+        } else if (c == 'P' && text.compare(p, pauseTag.size(), pauseTag) == 0) {
+            track.appendRecord(MeasurementRecord::makePauseMarker(), false);
+            p += pauseTag.size();
+        } else if (c == '#' && text.compare(p, answerTag.size(), answerTag) == 0) {
+            track.appendRecord(MeasurementRecord::makePauseMarker(), true);
+            p += answerTag.size();
+        } else {
+            ++p;
+        }
+    }
+    track.finishTrack();
+    return track;
+}
+
+LoggedTrack fromText(std::istream& in) {
+    const std::optional<std::string> bytes = readAllBytes(in);
+    if (!bytes)
+        return LoggedTrack{};
+    return fromText(std::string_view(*bytes));
+}
+
+} // namespace kestrova

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "MeasurementRecord.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// Band names in channel order; the writers name files and folders after them.
+extern const std::array<std::string, channelSlots> bandNameTable;
+
+struct LoggedTrack {
+    std::array<std::string, channelSlots> bandNames = bandNameTable;
+    std::uint8_t channelCount = 0;
+    std::string probeName;
+    std::vector<MeasurementRecord> records;
+    // Builder state: valid records received at one position, not yet moved to records.
+    std::vector<MeasurementRecord> openGroup;
+
+    // The track builder. Records logged while the GPS position did not change are
+    // held in openGroup and spread evenly toward the next position when it changes.
+    void appendRecord(const MeasurementRecord& r, bool discard);
+    void finishTrack();
+};
+
+} // namespace kestrova

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace kestrova {
+
+// The one error the export library raises: malformed logged-data text.
+// offset is the byte offset in the input where the failing record text starts.
+class ParseError : public std::runtime_error {
+public:
+    ParseError(const std::string& reason, std::size_t offset = 0)
+        : std::runtime_error(reason + " (at byte " + std::to_string(offset) + ")"), reason_(reason),
+          offset_(offset) {}
+
+    const std::string& reason() const { return reason_; }
+    std::size_t offset() const { return offset_; }
+
+private:
+    std::string reason_;
+    std::size_t offset_;
+};
+
+} // namespace kestrova

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kestrova {
+
+// Saving options shared by the writers: one tab per level, no XML declaration.
+constexpr unsigned xmlSaveFlags = pugi::format_indent | pugi::format_no_declaration;
+
+// A pugixml writer that appends to a string.
+class StringOutput : public pugi::xml_writer {
+public:
+    explicit StringOutput(std::string& text) : text_(text) {}
+    void write(const void* data, std::size_t size) override {
+        text_.append(static_cast<const char*>(data), size);
+    }
+
+private:
+    std::string& text_;
+};
+
+// A pugixml writer on a file opened in binary mode (no newline translation) that
+// remembers whether every byte reached the disk. The writers' one way to a file.
+class XmlOutput : public pugi::xml_writer {
+public:
+    // Creates or replaces the file.
+    explicit XmlOutput(const std::string& path);
+    ~XmlOutput() override;
+    XmlOutput(const XmlOutput&) = delete;
+    XmlOutput& operator=(const XmlOutput&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    void write(const void* data, std::size_t size) override;
+    void write(const std::string& text) { write(text.data(), text.size()); }
+    // Prints a node and its subtree with one tab per level, starting at depth, exactly as
+    // the node appears at that depth when its whole document is saved with xmlSaveFlags.
+    void printNode(const pugi::xml_node& node, unsigned depth);
+    // Writes a skeleton document as its save with xmlSaveFlags would, except that every
+    // placeholder (see appendPlaceholder) is replaced by what fill(index, depth) writes,
+    // index counting the placeholders in document order and depth being the placeholder's
+    // own depth. Returns the number of placeholders met.
+    std::size_t writeSkeleton(const pugi::xml_document& skeleton,
+                              const std::function<void(std::size_t index, unsigned depth)>& fill);
+    // Flushes and closes; true when the file was opened and every write, the flush and the
+    // close succeeded.
+    bool finish();
+    // Marks the output as failed (the file is still closed by finish or the destructor).
+    void fail() { ok_ = false; }
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    std::FILE* file_ = nullptr;
+    bool ok_ = false;
+};
+
+// Appends the placeholder comment that stands for children printed separately by
+// XmlOutput::writeSkeleton. Only for a parent that gets at least one such child: a
+// parent without children prints as an empty-element tag.
+pugi::xml_node appendPlaceholder(pugi::xml_node parent);
+
+} // namespace kestrova

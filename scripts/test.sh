@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: once in the normal build
+# and once built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/test.sh [--quick]   (--quick skips the sanitizer run)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+
+scripts/build.sh
+(cd build && ctest --output-on-failure --parallel "$(nproc)")
+
+if [ "${1:-}" != "--quick" ]; then
+    scripts/build.sh --sanitize
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    (cd build-asan && ctest --output-on-failure --parallel "$(nproc)")
+fi
+echo "All tests passed."
