@@ -13,7 +13,10 @@ fi
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-if [ ! -f "$dir/CMakeCache.txt" ]; then
+# Configuring again is cheap and repairs a build folder whose last configure failed.
+if [ -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" "${opts[@]}" >/dev/null
+else
     cmake -S . -B "$dir" "${generator[@]}" "${opts[@]}" >/dev/null
 fi
 cmake --build "$dir" --parallel "$(nproc)"

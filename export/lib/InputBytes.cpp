@@ -1,5 +1,7 @@
 #include "InputBytes.h"
 
+#include <exception>
+
 namespace kestrova {
 
 std::optional<std::string> readAllBytes(std::istream& in) {
@@ -11,8 +13,15 @@ std::optional<std::string> readAllBytes(std::istream& in) {
     if (start != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
         const std::istream::pos_type end = in.tellg();
         in.seekg(start);
-        if (end != std::istream::pos_type(-1) && end >= start)
-            bytes.reserve(static_cast<std::size_t>(end - start));
+        // A directory or device can report an absurd length: reserve only what is plausible.
+        const std::streamoff length = end - start;
+        if (end != std::istream::pos_type(-1) && length > 0 && length < (std::streamoff(1) << 40)) {
+            try {
+                bytes.reserve(static_cast<std::size_t>(length));
+            } catch (const std::exception&) {
+                // Not enough memory to reserve in one piece: let the chunks grow it.
+            }
+        }
     }
     in.clear();
     char chunk[1 << 16];

@@ -15,6 +15,19 @@ constexpr std::string_view pauseTag = "PAUSED;";
 constexpr std::string_view answerTag = "#BM";
 constexpr float accelerationCountsPerG = 590.0f;
 
+// Record texts are read with spaces, tabs, line breaks and NUL bytes dropped.
+void copyWithoutBlanks(std::string_view raw, std::string& out) {
+    out.resize(raw.size());
+    std::size_t n = 0;
+    for (const char b : raw) {
+        out[n] = b;
+        // Every dropped byte is at or below ' ': one compare settles almost all bytes.
+        const auto u = static_cast<unsigned char>(b);
+        n += u > ' ' || !(u == ' ' || u == '\t' || u == '\r' || u == '\n' || u == '\0');
+    }
+    out.resize(n);
+}
+
 bool isFieldBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -100,10 +113,12 @@ void parseRmcFields(const std::vector<std::string_view>& f, RmcFix& fix) {
 } // namespace
 
 RmcFix parseRmc(std::string_view sentence) {
+    // Fields after the date (variation, mode) are not used.
+    constexpr std::size_t usedFields = 10;
     std::vector<std::string_view> fields;
-    fields.reserve(16);
+    fields.reserve(usedFields);
     std::size_t start = 0;
-    while (true) {
+    while (fields.size() < usedFields) {
         std::size_t comma = sentence.find(',', start);
         if (comma == std::string_view::npos) {
             fields.push_back(sentence.substr(start));
@@ -193,6 +208,9 @@ LoggedTrack fromText(std::string_view text) {
         return track;
     track.probeName = std::string(text.substr(probe + 4, colon - (probe + 4)));
 
+    // A logged record takes well over 100 bytes: reserving by size spares the copies of a
+    // growing list (pages that are never written cost nothing).
+    track.records.reserve(text.size() / 128);
     std::string recordText;
     bool firstRecord = true;
     std::size_t p = colon + 1;
@@ -201,20 +219,15 @@ LoggedTrack fromText(std::string_view text) {
         const char c = text[p];
         if (c == 'M' && text.compare(p, recordTag.size(), recordTag) == 0) {
             const std::size_t start = p + recordTag.size();
-            recordText.clear();
-            int stars = 0;
-            std::size_t q = start;
-            for (; q < size && stars < 2; ++q) {
-                const char b = text[q];
-                if (b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\0')
-                    continue;
-                recordText.push_back(b);
-                if (b == '*')
-                    ++stars;
-            }
-            if (stars < 2)
+            // The record text ends at its second '*'; the dropped blanks are never '*', so
+            // the end can be found in the raw text first.
+            const std::size_t firstStar = text.find('*', start);
+            const std::size_t secondStar =
+                firstStar == std::string_view::npos ? firstStar : text.find('*', firstStar + 1);
+            if (secondStar == std::string_view::npos)
                 break; // the text ended inside the record: drop it
-            p = q;
+            copyWithoutBlanks(text.substr(start, secondStar + 1 - start), recordText);
+            p = secondStar + 1;
             if (recordText.find("GPRMC") == std::string::npos)
                 continue;
             try {

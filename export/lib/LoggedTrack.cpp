@@ -12,7 +12,6 @@ void spreadGroup(LoggedTrack& track, double stepLatitude, double stepLongitude) 
     const MeasurementRecord& first = track.openGroup.front();
     const double lat0 = toDecimalDegrees(first.latitude);
     const double lon0 = toDecimalDegrees(first.longitude);
-    track.records.reserve(track.records.size() + track.openGroup.size());
     for (std::size_t k = 0; k < track.openGroup.size(); ++k) {
         MeasurementRecord r = track.openGroup[k];
         r.latitude = fromDecimalDegrees(lat0 + static_cast<double>(k) * stepLatitude, false);

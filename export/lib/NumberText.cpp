@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace kestrova {
@@ -54,6 +55,41 @@ std::string quoted(std::string_view text) {
     return q + "\"";
 }
 
+// The common case of logged data: a short decimal such as "3.95" or "-118". A mantissa
+// below 2^24 and a power of ten up to 10^10 are both exact floats, so one IEEE division
+// gives the correctly rounded value, the same as a full conversion would.
+bool exactFloat(std::string_view number, float& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (number[0] == '+' || number[0] == '-') {
+        negative = number[0] == '-';
+        i = 1;
+    }
+    std::uint32_t mantissa = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (!isDigit(c))
+            return false; // an exponent: leave it to the full conversion
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
+        if (mantissa >= (1u << 24))
+            return false;
+        decimals += point ? 1 : 0;
+    }
+    if (decimals > 10)
+        return false;
+    static constexpr float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                            1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float magnitude = static_cast<float>(mantissa) / powersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 template <typename Number>
 void append(std::string& out, Number x, std::chars_format format, int precision) {
     char buffer[400]; // fixed notation of the largest double with a few decimals fits
@@ -67,6 +103,9 @@ float parseFloatPrefix(std::string_view text) {
     std::size_t n = decimalNumberLength(text);
     if (n == 0)
         throw ParseError("not a number: " + quoted(text));
+    float fast = 0.0f;
+    if (exactFloat(text.substr(0, n), fast))
+        return fast;
     // from_chars takes no leading '+'.
     std::size_t start = text[0] == '+' ? 1 : 0;
     float value = 0.0f;
@@ -82,21 +121,23 @@ float parseFloatField(std::string_view text) { return text.empty() ? 0.0f : pars
 
 std::int32_t parseIntPrefix(std::string_view text) {
     std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    std::size_t end = i;
-    while (end < text.size() && isDigit(text[end]))
-        ++end;
-    if (end == i)
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+        i = 1;
+    if (i >= text.size() || !isDigit(text[i]))
         throw ParseError("not an integer: " + quoted(text));
-    std::size_t start = text[0] == '+' ? 1 : 0;
-    std::int32_t value = 0;
-    auto result = std::from_chars(text.data() + start, text.data() + end, value);
-    if (result.ec == std::errc::result_out_of_range)
+    // Accumulate toward the sign so that INT32_MIN is reachable.
+    std::int64_t value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::int64_t(1) << 31)
+            throw ParseError("integer out of range: " + quoted(text));
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max())
         throw ParseError("integer out of range: " + quoted(text));
-    if (result.ec != std::errc())
-        throw ParseError("not an integer: " + quoted(text));
-    return value;
+    return static_cast<std::int32_t>(value);
 }
 
 void appendFixed(std::string& out, double x, int decimals) {
