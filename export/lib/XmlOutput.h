@@ -59,6 +59,20 @@ private:
     bool ok_ = false;
 };
 
+// Prints bulk children one at a time: each is built under parent() in a small scratch
+// document, printed at the placeholder's depth and dropped, so memory stays bounded.
+class BulkPrinter {
+public:
+    explicit BulkPrinter(XmlOutput& out) : out_(out) {}
+    pugi::xml_node parent() { return scratch_; }
+    void print(pugi::xml_node child, unsigned depth);
+
+private:
+    XmlOutput& out_;
+    pugi::xml_document scratch_;
+    std::size_t printed_ = 0;
+};
+
 // Appends the placeholder comment that stands for children printed separately by
 // XmlOutput::writeSkeleton. Only for a parent that gets at least one such child: a
 // parent without children prints as an empty-element tag.

@@ -1,0 +1,422 @@
+#include "KmlWriter.h"
+
+#include "KmlBalloon.h"
+#include "NumberText.h"
+#include "XmlOutput.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace kestrova {
+
+// The standard white KML shapes: a viewer tints an icon with its style colour, so each
+// range shows in its table colour, and the shape tells the bands apart on a shared map.
+const std::array<std::string, channelSlots> bandIconAddresses = {
+    "https://maps.google.com/mapfiles/kml/shapes/placemark_circle.png",
+    "https://maps.google.com/mapfiles/kml/shapes/placemark_square.png",
+    "https://maps.google.com/mapfiles/kml/shapes/triangle.png",
+    "https://maps.google.com/mapfiles/kml/shapes/star.png",
+};
+
+namespace {
+
+const char* const routeStyleId = "tavrin";
+const char* const routeColour = "ffff0000"; // opaque blue (aabbggrr)
+constexpr int routeWidth = 3;
+const char* const lowRangeColour = "#ffffffff";
+const char* const labelColour = "00ffffff"; // transparent: hides the labels on the map
+constexpr double iconScale = 0.6;
+// "≤" in UTF-8.
+const char* const atMost = " < X \xE2\x89\xA4 ";
+
+// Sets an element's text without a strlen, so a name may hold any bytes.
+void setText(pugi::xml_node node, const std::string& text) {
+    node.text().set(text.data(), text.size());
+}
+
+pugi::xml_node appendTextElement(pugi::xml_node parent, const char* name, const std::string& text) {
+    pugi::xml_node element = parent.append_child(name);
+    setText(element, text);
+    return element;
+}
+
+pugi::xml_node appendCdataElement(pugi::xml_node parent, const char* name,
+                                  const std::string& text) {
+    pugi::xml_node element = parent.append_child(name);
+    element.append_child(pugi::node_cdata).set_value(text.data(), text.size());
+    return element;
+}
+
+void appendCoordinate(std::string& out, const GeoPoint& point) {
+    appendGeneral(out, point.longitude, 15);
+    out += ',';
+    appendGeneral(out, point.latitude, 15);
+    out += ',';
+    appendGeneral(out, point.altitude, 15);
+    out += ' ';
+}
+
+GeoPoint geoPointOf(const MeasurementRecord& record) {
+    return GeoPoint{toDecimalDegrees(record.latitude), toDecimalDegrees(record.longitude), 0.0};
+}
+
+std::size_t findLevelIndex(double value, const std::vector<LevelFolder>& folders) {
+    for (std::size_t i = 0; i + 1 < folders.size(); ++i)
+        if (folders[i + 1].lowerBound >= value)
+            return i;
+    return folders.empty() ? 0 : folders.size() - 1;
+}
+
+std::string levelStyleId(std::size_t counter, int bandNumber) {
+    return "lvl_" + std::to_string(counter) + "_" + std::to_string(bandNumber);
+}
+
+// Default stream notation: six significant digits, no trailing zeros.
+void appendFolderNumber(std::string& out, double x) {
+    appendGeneral(out, x, 6);
+}
+
+// Everything the point placemarks need, gathered in one pass over the records.
+struct PointTable {
+    std::vector<std::size_t> recordIndex; // the records that become points, in order
+    std::vector<std::string> descriptions;
+    std::vector<std::vector<GeoPoint>> segments = std::vector<std::vector<GeoPoint>>(1);
+};
+
+PointTable gatherPoints(const LoggedTrack& track, bool withDescriptions) {
+    PointTable table;
+    if (withDescriptions) {
+        table.recordIndex.reserve(track.records.size());
+        table.descriptions.reserve(track.records.size());
+    }
+    for (std::size_t i = 0; i < track.records.size(); ++i) {
+        const MeasurementRecord& record = track.records[i];
+        // A pause or a fresh start opens a new route segment; that record itself is not drawn.
+        if (record.pauseMarker || record.segmentStart) {
+            table.segments.emplace_back();
+            continue;
+        }
+        table.segments.back().push_back(geoPointOf(record));
+        if (withDescriptions) {
+            table.recordIndex.push_back(i);
+            table.descriptions.push_back(makePointDescription(record));
+        }
+    }
+    return table;
+}
+
+// One band's ranges and which range each point goes to.
+struct BandFolders {
+    std::vector<LevelFolder> folders;
+    std::vector<std::uint32_t> folderOfPoint;
+    std::vector<std::size_t> pointCount; // per folder
+};
+
+} // namespace
+
+std::vector<ColourLevel> defaultColourLevels() {
+    return {
+        {0, "FFFBC273"},  {1, "FFFF901E"},  {2, "FFBE522A"},  {4, "FF90EE90"},  {8, "FF32CD32"},
+        {15, "FF008000"}, {20, "FF00DFFF"}, {35, "FF00A5FF"}, {50, "FF0045FF"}, {100, "FF0000FF"},
+    };
+}
+
+float minimumFieldStrength(const std::string& probeName) {
+    if (probeName.empty())
+        return 0.0f;
+    if (probeName[0] == 'E')
+        return 0.15f;
+    if (probeName[0] == 'H')
+        return 0.05f;
+    return 0.0f;
+}
+
+std::string kmlUnitText(const LoggedTrack& track) {
+    // Without records the folder names describe no value; a new record's unit is unknown.
+    FieldUnit unit = track.records.empty() ? UnknownUnit : track.records.front().unit;
+    return " " + unitName(unit);
+}
+
+std::vector<LevelRange> bandLevelRanges(const std::vector<ColourLevel>& levels, float limit,
+                                        float minimum, const std::string& unitText,
+                                        int bandNumber) {
+    std::vector<LevelRange> ranges;
+    LevelRange low;
+    low.folderName = "[0" + unitText + atMost;
+    appendFolderNumber(low.folderName, minimum);
+    low.folderName += unitText + "]";
+    low.styleId = levelStyleId(0, bandNumber);
+    low.colour = lowRangeColour;
+    ranges.push_back(std::move(low));
+    if (levels.empty())
+        return ranges;
+
+    const double l = limit;
+    const double minimumPercent = minimum / l * 100.0;
+    std::vector<double> percent;
+    percent.reserve(levels.size());
+    for (const ColourLevel& level : levels)
+        percent.push_back(level.percent);
+
+    // The first range starts at the minimum: the row below the first one above it is
+    // moved down (or up) to it, and the rows under that give no range. With no row
+    // above the minimum every row gives a range, from row 0 unchanged.
+    std::size_t first = 0;
+    bool moved = false;
+    for (std::size_t i = 1; i < percent.size(); ++i) {
+        if (percent[i] > minimumPercent) {
+            first = i - 1;
+            percent[first] = minimumPercent;
+            moved = true;
+            break;
+        }
+    }
+
+    std::size_t counter = 1;
+    for (std::size_t j = first; j < percent.size(); ++j, ++counter) {
+        LevelRange range;
+        range.styleId = levelStyleId(counter, bandNumber);
+        range.colour = levels[j].colour;
+        // l * p / 100 can miss the minimum by a rounding step; a value at the minimum
+        // must stay in the low range, as its "Low" name says.
+        range.lowerBound = (moved && j == first) ? double(minimum) : l * percent[j] / 100.0;
+        if (j + 1 < percent.size()) {
+            range.folderName = "[";
+            appendFolderNumber(range.folderName, range.lowerBound);
+            range.folderName += unitText + atMost;
+            appendFolderNumber(range.folderName, l * percent[j + 1] / 100.0);
+            range.folderName += unitText + "]";
+        } else {
+            range.folderName = "[X > ";
+            appendFolderNumber(range.folderName, range.lowerBound);
+            range.folderName += unitText + "]";
+        }
+        ranges.push_back(std::move(range));
+    }
+    return ranges;
+}
+
+pugi::xml_node addDocument(pugi::xml_node document, const std::string& name) {
+    pugi::xml_node doc = document.append_child("kml").append_child("Document");
+    appendTextElement(doc, "name", name);
+    return doc;
+}
+
+pugi::xml_node addStyle(pugi::xml_node parent, const std::string& id) {
+    pugi::xml_node style = parent.append_child("Style");
+    style.append_attribute("id").set_value(id.data(), id.size());
+    return style;
+}
+
+pugi::xml_node addLineStyle(pugi::xml_node style, const std::string& colour, int width) {
+    pugi::xml_node lineStyle = style.append_child("LineStyle");
+    appendTextElement(lineStyle, "color", colour);
+    appendTextElement(lineStyle, "width", std::to_string(width));
+    return lineStyle;
+}
+
+pugi::xml_node addIconStyle(pugi::xml_node style, const std::string& href,
+                            const std::string& colour, double scale) {
+    std::string scaleText;
+    appendFixed(scaleText, scale, 6);
+    pugi::xml_node iconStyle = style.append_child("IconStyle");
+    appendTextElement(iconStyle, "scale", scaleText);
+    pugi::xml_node icon = iconStyle.append_child("Icon");
+    appendTextElement(icon, "href", href);
+    appendTextElement(icon, "scale", scaleText);
+    appendTextElement(iconStyle, "color", colour);
+    return iconStyle;
+}
+
+pugi::xml_node addBalloonStyle(pugi::xml_node style, const std::string& text) {
+    pugi::xml_node balloonStyle = style.append_child("BalloonStyle");
+    appendCdataElement(balloonStyle, "text", text);
+    return balloonStyle;
+}
+
+pugi::xml_node addLabelStyle(pugi::xml_node style, const std::string& colour) {
+    pugi::xml_node labelStyle = style.append_child("LabelStyle");
+    appendTextElement(labelStyle, "color", colour);
+    return labelStyle;
+}
+
+pugi::xml_node addPointStyle(pugi::xml_node parent, const std::string& balloonText,
+                             const std::string& id, const std::string& href,
+                             const std::string& colour) {
+    pugi::xml_node style = addStyle(parent, id);
+    addIconStyle(style, href, colour, iconScale);
+    addBalloonStyle(style, balloonText);
+    addLabelStyle(style, labelColour);
+    return style;
+}
+
+pugi::xml_node addFolder(pugi::xml_node parent, const std::string& name, bool hidden) {
+    pugi::xml_node folder = parent.append_child("Folder");
+    appendTextElement(folder, "name", name);
+    if (hidden)
+        folder.append_child("visibility").text().set("0");
+    return folder;
+}
+
+pugi::xml_node addPlacemark(pugi::xml_node parent, const std::string& name,
+                            const std::string& styleReference, bool hidden) {
+    pugi::xml_node placemark = parent.append_child("Placemark");
+    appendTextElement(placemark, "name", name);
+    appendTextElement(placemark, "styleUrl", styleReference);
+    if (hidden)
+        placemark.append_child("visibility").text().set("0");
+    return placemark;
+}
+
+pugi::xml_node addDescription(pugi::xml_node placemark, const std::string& html) {
+    return appendCdataElement(placemark, "description", html);
+}
+
+pugi::xml_node addPoint(pugi::xml_node placemark, const GeoPoint& point) {
+    pugi::xml_node pointElement = placemark.append_child("Point");
+    appendTextElement(pointElement, "coordinates", formatCoordinate(point));
+    return pointElement;
+}
+
+pugi::xml_node addPointPlacemark(pugi::xml_node parent, const std::string& name,
+                                 const std::string& styleId, const GeoPoint& point,
+                                 const std::string& html, bool hidden) {
+    pugi::xml_node placemark = addPlacemark(parent, name, "#" + styleId, hidden);
+    addDescription(placemark, html);
+    addPoint(placemark, point);
+    return placemark;
+}
+
+pugi::xml_node addLineString(pugi::xml_node parent, bool tessellate) {
+    pugi::xml_node lineString = parent.append_child("LineString");
+    lineString.append_child("tessellate").text().set(tessellate ? "1" : "0");
+    return lineString;
+}
+
+pugi::xml_node addCoordinateList(pugi::xml_node lineString, const std::vector<GeoPoint>& points) {
+    std::string text;
+    text.reserve(points.size() * 40);
+    for (const GeoPoint& point : points) {
+        appendCoordinate(text, point);
+        text += '\n';
+    }
+    return appendTextElement(lineString, "coordinates", text);
+}
+
+std::string formatCoordinate(const GeoPoint& point) {
+    std::string text;
+    appendCoordinate(text, point);
+    return text;
+}
+
+LevelFolder findLevelFolder(double value, const std::vector<LevelFolder>& folders) {
+    if (folders.empty())
+        return LevelFolder{};
+    return folders[findLevelIndex(value, folders)];
+}
+
+bool exportKml(const std::string& path, const LoggedTrack& track,
+               const std::vector<ColourLevel>& levels,
+               const std::array<float, channelSlots>& limits) {
+    XmlOutput out(path);
+    if (!out.isOpen())
+        return false;
+
+    const std::size_t bandCount = std::min<std::size_t>(track.channelCount, channelSlots);
+    const float minimum = minimumFieldStrength(track.probeName);
+    const std::string unitText = kmlUnitText(track);
+    const std::string balloon = makeBalloonTemplate();
+
+    // The tree holds everything but the point placemarks; those are printed one by one
+    // where their folder's placeholder stands, so a week of logging never sits in memory
+    // as a tree. The output is the same as saving the whole tree.
+    pugi::xml_document skeleton;
+    pugi::xml_node document = addDocument(skeleton, track.probeName);
+    addLineStyle(addStyle(document, routeStyleId), routeColour, routeWidth);
+
+    PointTable points = gatherPoints(track, bandCount > 0);
+    const std::size_t pointCount = points.recordIndex.size();
+
+    std::vector<BandFolders> bands(bandCount);
+    std::vector<std::pair<std::size_t, std::size_t>> placeholders; // band, folder
+    for (std::size_t b = 0; b < bandCount; ++b) {
+        const int bandNumber = static_cast<int>(b) + 1;
+        BandFolders& band = bands[b];
+        pugi::xml_node bandFolder =
+            addFolder(document, track.bandNames[b] + " [" + std::to_string(bandNumber) + "]", true);
+        for (const LevelRange& range :
+             bandLevelRanges(levels, limits[b], minimum, unitText, bandNumber)) {
+            addPointStyle(document, balloon, range.styleId, bandIconAddresses[b], range.colour);
+            band.folders.push_back(LevelFolder{addFolder(bandFolder, range.folderName, true),
+                                               range.styleId, range.lowerBound});
+        }
+        band.pointCount.assign(band.folders.size(), 0);
+        band.folderOfPoint.resize(pointCount);
+        for (std::size_t p = 0; p < pointCount; ++p) {
+            float value = track.records[points.recordIndex[p]].values[b];
+            std::size_t folder = findLevelIndex(value, band.folders);
+            band.folderOfPoint[p] = static_cast<std::uint32_t>(folder);
+            ++band.pointCount[folder];
+        }
+        for (std::size_t f = 0; f < band.folders.size(); ++f) {
+            if (band.pointCount[f] > 0) {
+                appendPlaceholder(band.folders[f].folder);
+                placeholders.emplace_back(b, f);
+            }
+        }
+    }
+
+    pugi::xml_node route = addPlacemark(document, "Path", std::string("#") + routeStyleId, false);
+    pugi::xml_node multiGeometry = route.append_child("MultiGeometry");
+    for (const std::vector<GeoPoint>& segment : points.segments)
+        addCoordinateList(addLineString(multiGeometry, true), segment);
+    points.segments.clear();
+    points.segments.shrink_to_fit();
+
+    // Points of the band being printed, grouped by folder in record order (a stable
+    // counting sort): folder f holds order[start[f]] up to order[start[f + 1]].
+    std::size_t sortedBand = bandCount;
+    std::vector<std::size_t> order(pointCount);
+    std::vector<std::size_t> start;
+    std::string name; // reused for every point name
+    BulkPrinter printer(out);
+
+    auto printFolder = [&](std::size_t index, unsigned depth) {
+        if (index >= placeholders.size())
+            return;
+        auto [b, f] = placeholders[index];
+        const BandFolders& band = bands[b];
+        if (sortedBand != b) {
+            start.assign(band.folders.size() + 1, 0);
+            for (std::size_t k = 0; k < band.folders.size(); ++k)
+                start[k + 1] = start[k] + band.pointCount[k];
+            std::vector<std::size_t> next(start.begin(), start.end() - 1);
+            for (std::size_t p = 0; p < pointCount; ++p)
+                order[next[band.folderOfPoint[p]]++] = p;
+            sortedBand = b;
+        }
+        const std::string& bandName = track.bandNames[b];
+        for (std::size_t i = start[f]; i < start[f + 1]; ++i) {
+            const std::size_t p = order[i];
+            const MeasurementRecord& record = track.records[points.recordIndex[p]];
+            const float value = record.values[b];
+            name.assign("Value ").append(bandName).append(": ");
+            if (record.unit == VoltPerMetre && value <= minimum) {
+                name += "Low V/m";
+            } else {
+                appendFixed(name, value, 2);
+                name += unitText;
+            }
+            printer.print(addPointPlacemark(printer.parent(), name, band.folders[f].styleId,
+                                            geoPointOf(record), points.descriptions[p], true),
+                          depth);
+        }
+    };
+    if (out.writeSkeleton(skeleton, printFolder) != placeholders.size())
+        out.fail();
+    return out.finish();
+}
+
+} // namespace kestrova
