@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// kestrova-export: logged data (a session log, or with --dump an instrument memory dump)
+// to GPX tracks or a KML map, without the window.
+struct ExportOptions {
+    enum class Format { Gpx, Kml };
+    std::string input;
+    bool dump = false;
+    Format format = Format::Kml;
+    std::string output;
+    // A new probe's default alarm limits, in band order.
+    std::array<float, 4> limits{200.0f, 200.0f, 200.0f, 200.0f};
+    bool help = false;
+};
+
+enum ExitStatus {
+    exitOk = 0,
+    exitUsage = 2,
+    exitParseError = 3,
+    exitInputUnreadable = 4,
+    exitOutputUnwritable = 5,
+};
+
+extern const char* const exportUsage;
+
+// Parses the arguments after the program name; on failure returns nothing and sets error.
+std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>& args,
+                                                  std::string& error);
+
+// The folder (ending in '/') and base name the GPX writer gets for OUTPUT.gpx: the
+// directory part and the file name with every ".gpx" removed.
+void splitGpxOutput(const std::string& output, std::string& folder, std::string& base);
+
+// Runs one export; progress (only when err is a terminal), warnings and errors go to err.
+int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err,
+              bool showProgress);
+
+} // namespace kestrova

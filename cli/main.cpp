@@ -1,0 +1,22 @@
+#include "ExportCommand.h"
+
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace kestrova;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    std::optional<ExportOptions> options = parseExportArguments(args, error);
+    if (!options) {
+        std::cerr << "kestrova-export: " << error << "\n\n" << exportUsage;
+        return exitUsage;
+    }
+    if (options->help) {
+        std::cout << exportUsage;
+        return exitOk;
+    }
+    return runExport(*options, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+}

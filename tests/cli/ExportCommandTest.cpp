@@ -1,0 +1,202 @@
+#include "ExportCommand.h"
+#include "SessionLog.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace kestrova;
+using namespace kestrova::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs the installed-style executable as a user would, in the given folder.
+Outcome run(const TempDir& dir, const std::string& arguments) {
+    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
+    const std::string command = "cd '" + dir.path().string() + "' && '" KESTROVA_EXPORT_EXE "' " +
+                                arguments + " >'" + out + "' 2>'" + err + "'";
+    Outcome r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+const std::string examples = KESTROVA_SOURCE_DIR "/examples/";
+
+std::size_t count(const pugi::xml_document& doc, const char* xpath) {
+    return doc.select_nodes(xpath).size();
+}
+
+} // namespace
+
+TEST(ExportCommand, HelpAndUsageErrors) {
+    TempDir dir;
+    Outcome help = run(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("kestrova-export [--dump] INPUT --gpx OUTPUT.gpx"), std::string::npos);
+
+    const char* wrong[] = {
+        "",
+        "in.txt",
+        "--gpx a.gpx",
+        "in.txt --gpx",
+        "in.txt other.txt --kml a.kml",
+        "in.txt --gpx a.gpx --kml a.kml",
+        "in.txt --gpx a.gpx --limits 1,1,1,1",
+        "in.txt --kml a.kml --limits 1,2,3",
+        "in.txt --kml a.kml --limits 1,2,3,4,5",
+        "in.txt --kml a.kml --limits a,b,c,d",
+        "in.txt --kml a.kml --limits -1,2,3,4",
+        "in.txt --kml a.kml --limits 0,2,3,4",
+        "in.txt --kml a.kml --limits 1,,3,4",
+        "in.txt --kml out/",
+        "in.txt --kml a.kml --verbose",
+    };
+    for (const char* arguments : wrong) {
+        Outcome r = run(dir, arguments);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_NE(r.err.find("Usage:"), std::string::npos) << arguments;
+        EXPECT_TRUE(r.out.empty()) << arguments;
+    }
+}
+
+TEST(ExportCommand, GpxOutputIsNamedAsTheExportDialogNamesIt) {
+    struct Case {
+        std::string output, folder, base;
+    } cases[] = {
+        {"track.gpx", "./", "track"},
+        {"/data/run/track.gpx", "/data/run/", "track"},
+        {"a.gpx.gpx", "./", "a"},
+        {"dir.gpx/x.gpxy.gpx", "dir.gpx/", "xy"},
+        {"route", "./", "route"},
+        {"/t.GPX", "/", "t.GPX"},
+    };
+    for (const Case& c : cases) {
+        std::string folder, base;
+        splitGpxOutput(c.output, folder, base);
+        EXPECT_EQ(folder, c.folder) << c.output;
+        EXPECT_EQ(base, c.base) << c.output;
+    }
+}
+
+TEST(ExportCommand, ExportsTheSampleSessionLogToGpxAndKml) {
+    TempDir dir;
+    Outcome gpx = run(dir, "'" + examples + "survey-session.txt' --gpx out.gpx.gpx");
+    ASSERT_EQ(gpx.status, 0) << gpx.err;
+    EXPECT_TRUE(gpx.err.empty()) << gpx.err;
+    EXPECT_FALSE(fs::exists(dir.file("out.gpx")));
+    for (const char* band : {"WIDEBAND", "UMTS 2140", "GSM 1840", "GSM 940"}) {
+        const std::string file = dir.file(std::string("out_") + band + ".gpx");
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(file.c_str())) << file;
+        EXPECT_GT(count(doc, "/gpx/wpt"), 10u) << file;
+        EXPECT_EQ(count(doc, "/gpx/wpt"), count(doc, "/gpx/trk/trkseg/trkpt")) << file;
+        EXPECT_NE(gpx.out.find(file.substr(dir.path().string().size() + 1)), std::string::npos)
+            << gpx.out;
+    }
+    EXPECT_NE(gpx.out.find("4 bands"), std::string::npos) << gpx.out;
+    EXPECT_NE(gpx.out.find("EZ-4K-72"), std::string::npos) << gpx.out;
+
+    Outcome kml = run(dir, "'" + examples + "survey-session.txt' --kml map.kml --limits 2,1,1,1");
+    ASSERT_EQ(kml.status, 0) << kml.err;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(dir.file("map.kml").c_str()));
+    EXPECT_EQ(count(doc, "/kml/Document/Folder"), 4u);
+    EXPECT_GT(count(doc, "//Placemark[Point]"), 40u);
+    EXPECT_EQ(count(doc, "/kml/Document/Placemark[name='Path']"), 1u);
+}
+
+TEST(ExportCommand, ExportsTheSampleMemoryDump) {
+    TempDir dir;
+    Outcome r = run(dir, "--dump '" + examples + "survey-memory.bin' --kml map.kml");
+    ASSERT_EQ(r.status, 0) << r.err;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(dir.file("map.kml").c_str()));
+    EXPECT_EQ(std::string(doc.child("kml").child("Document").child_value("name")), "EZ-4K-72");
+    EXPECT_GT(count(doc, "//Placemark[Point]"), 40u);
+
+    // The same bytes read as text hold no probe line: an empty track, still written.
+    Outcome asText = run(dir, "'" + examples + "survey-memory.bin' --kml text.kml");
+    EXPECT_EQ(asText.status, 0) << asText.err;
+    EXPECT_NE(asText.err.find("no record had a valid GPS fix"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir.file("text.kml")));
+}
+
+TEST(ExportCommand, ParseErrorNamesLineAndByte) {
+    TempDir dir;
+    const std::string good = probeAnswer + blockLine(rmcAt("4530.0000", "00915.0000"));
+    writeFile(dir.file("bad.txt"),
+              good + blockLine(rmcAt("4530.0000", "00915.0000"), "1;2;3;4;V/m;oops") +
+                  blockLine(rmcAt("4531.0000", "00915.0000")));
+    Outcome r = run(dir, "bad.txt --kml out.kml");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("bad.txt: line 3, byte " + std::to_string(good.size() + 4)),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("oops"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("out.kml")));
+}
+
+TEST(ExportCommand, UnreadableInputAndUnwritableOutput) {
+    TempDir dir;
+    Outcome missing = run(dir, "nothing.txt --kml out.kml");
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_NE(missing.err.find("cannot read nothing.txt"), std::string::npos) << missing.err;
+
+    fs::create_directory(dir.file("folder"));
+    Outcome folder = run(dir, "folder --gpx out.gpx");
+    EXPECT_EQ(folder.status, 4) << folder.err;
+
+    const std::string log = examples + "survey-session.txt";
+    Outcome noDir = run(dir, "'" + log + "' --kml missing/out.kml");
+    EXPECT_EQ(noDir.status, 5);
+    EXPECT_NE(noDir.err.find("cannot write missing/out.kml"), std::string::npos) << noDir.err;
+
+    Outcome gpxNoDir = run(dir, "'" + log + "' --gpx missing/out.gpx");
+    EXPECT_EQ(gpxNoDir.status, 5);
+    EXPECT_NE(gpxNoDir.err.find("missing/out_GSM 940.gpx"), std::string::npos) << gpxNoDir.err;
+
+    Outcome isDir = run(dir, "'" + log + "' --kml folder");
+    EXPECT_EQ(isDir.status, 5) << isDir.err;
+}
+
+TEST(ExportCommand, EmptyTrackIsWrittenWithAWarning) {
+    TempDir dir;
+    // Twenty records at one position: nothing moves, so no point is placed.
+    std::string log = probeAnswer;
+    for (int i = 0; i < 20; ++i)
+        log += blockLine(rmcAt("4530.0000", "00915.0000"));
+    writeFile(dir.file("still.txt"), log);
+    Outcome r = run(dir, "still.txt --gpx still.gpx");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no record had a valid GPS fix at a changing position"), std::string::npos);
+    EXPECT_NE(r.out.find("exported 0 records"), std::string::npos) << r.out;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(dir.file("still_WIDEBAND.gpx").c_str()));
+    EXPECT_EQ(count(doc, "/gpx/wpt"), 0u);
+}
