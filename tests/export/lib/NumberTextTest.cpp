@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace kestrova;
@@ -78,4 +80,25 @@ TEST(NumberText, TruncatesTowardZeroWithoutUndefinedCasts) {
     std::string nan;
     appendTruncated(nan, std::nan(""));
     EXPECT_NE(nan.find("nan"), std::string::npos);
+}
+
+// Short decimals take a fast path; it must give the very float a full conversion gives.
+TEST(NumberText, ShortDecimalsConvertExactlyAsTheFullConversion) {
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t r = next();
+        std::string digits = std::to_string(r % 100000000); // up to 8 digits: both paths
+        const std::size_t point = (r >> 32) % (digits.size() + 1);
+        std::string text = ((r >> 40) & 1 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+        float expected = 0.0f;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const float got = parseFloatPrefix(text);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
 }

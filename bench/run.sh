@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Export benchmark: 100,000 records (four bands, a new position every record) as a session
+# log and as a memory dump; times parse, GPX and KML separately, measures peak memory, and
+# runs gpsbabel on the same fixes as bare $GPRMC sentences for comparison.
+# Usage: bench/run.sh [RECORDS] [RUNS]       (defaults 100000 and 5)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+records="${1:-100000}"
+runs="${2:-5}"
+data=bench/data
+out=bench/out
+mkdir -p "$data" "$out"
+
+scripts/install-deps.sh
+command -v gpsbabel >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo;
+    $sudo apt-get install -y -qq gpsbabel time; }
+[ -x /usr/bin/time ] || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo; $sudo apt-get install -y -qq time; }
+[ -n "${BENCH_BUILD:-}" ] || scripts/build.sh >/dev/null
+bench=${BENCH_BUILD:-build}/bench/kestrova-bench
+
+python3 examples/make_examples.py --records "$records" --moving-only --out "$data" \
+    --nmea "$data/survey.nmea"
+log="$data/survey-session.txt"
+dump="$data/survey-memory.bin"
+echo "input: $(stat -c %s "$log") bytes of text, $(stat -c %s "$dump") bytes of dump," \
+     "$(wc -l < "$data/survey.nmea") RMC sentences"
+echo "host: $(nproc) cores, $(uname -r), $(g++ --version | head -n1)"
+echo
+
+# Timed phases: medians of $runs runs inside one process each.
+"$bench" text "$log" --runs "$runs"
+"$bench" dump "$dump" --runs "$runs"
+"$bench" gpx text "$log" "$out" --runs "$runs"
+"$bench" kml text "$log" "$out/bench.kml" --runs "$runs"
+
+# Peak memory of one whole export (read, parse, write) as a user runs it.
+peak() { # prints max resident set in kB
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+kml_peak=$(peak ${BENCH_BUILD:-build}/cli/kestrova-export "$log" --kml "$out/peak.kml" --limits 2,1,1,1)
+kml_size=$(stat -c %s "$out/peak.kml")
+gpx_peak=$(peak ${BENCH_BUILD:-build}/cli/kestrova-export "$log" --gpx "$out/peak.gpx")
+echo "phase=peak-kml rss_kb=$kml_peak kml_bytes=$kml_size ratio=$(awk -v m="$kml_peak" -v f="$kml_size" 'BEGIN{printf "%.2f", m*1024/f}')"
+echo "phase=peak-gpx rss_kb=$gpx_peak"
+
+# The peer: gpsbabel on the same fixes. TZ=UTC spares it re-reading the time zone per fix.
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+babel() { # format -> median seconds
+    local fmt=$1 i
+    for ((i = 0; i < runs; i++)); do
+        local s e
+        s=$(date +%s.%N)
+        TZ=UTC gpsbabel -i nmea -f "$data/survey.nmea" -o "$fmt" -F "$out/babel.$fmt"
+        e=$(date +%s.%N)
+        awk -v s="$s" -v e="$e" 'BEGIN{printf "%.4f\n", e-s}'
+    done | median
+}
+fixes=$(grep -c GPRMC "$data/survey.nmea")
+for fmt in kml gpx; do
+    s=$(babel "$fmt")
+    placemarks=$(grep -c -E '<Placemark|<trkpt' "$out/babel.$fmt" || true)
+    echo "phase=gpsbabel-$fmt fixes=$fixes elements=$placemarks seconds=$s" \
+         "per_s=$(awk -v n="$fixes" -v s="$s" 'BEGIN{printf "%.0f", n/s}')" \
+         "out_bytes=$(stat -c %s "$out/babel.$fmt")"
+done
