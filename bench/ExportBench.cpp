@@ -29,8 +29,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-template <typename F>
-double timeRuns(int runs, F&& work) {
+template <typename F> double timeRuns(int runs, F&& work) {
     std::vector<double> seconds;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -42,7 +41,8 @@ double timeRuns(int runs, F&& work) {
 }
 
 LoggedTrack parse(const std::string& kind, const std::string& bytes) {
-    return kind == "dump" ? fromMemoryDump(std::string_view(bytes)) : fromText(std::string_view(bytes));
+    return kind == "dump" ? fromMemoryDump(std::string_view(bytes))
+                          : fromText(std::string_view(bytes));
 }
 
 std::uintmax_t fileSize(const std::string& path) {

@@ -161,7 +161,8 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
                 return std::nullopt;
             if (!parseLimits(*v, o.limits)) {
                 error = "--limits takes four positive numbers separated by commas, such as "
-                        "6,3,3,3 (got \"" + *v + "\")";
+                        "6,3,3,3 (got \"" +
+                        *v + "\")";
                 return std::nullopt;
             }
             haveLimits = true;
@@ -240,9 +241,8 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
                              : fromText(std::string_view(*bytes));
     } catch (const ParseError& e) {
         progress.stop();
-        err << "kestrova-export: " << options.input << ": line "
-            << lineOfOffset(*bytes, e.offset()) << ", byte " << e.offset() << ": " << e.reason()
-            << "\n";
+        err << "kestrova-export: " << options.input << ": line " << lineOfOffset(*bytes, e.offset())
+            << ", byte " << e.offset() << ": " << e.reason() << "\n";
         return exitParseError;
     }
     progress.stop();
@@ -290,8 +290,8 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
         return exitOutputUnwritable;
     }
 
-    out << "exported " << points << (points == 1 ? " record" : " records") << ", "
-        << bands << (bands == 1 ? " band" : " bands") << ", probe \"" << probe << "\": ";
+    out << "exported " << points << (points == 1 ? " record" : " records") << ", " << bands
+        << (bands == 1 ? " band" : " bands") << ", probe \"" << probe << "\": ";
     if (files.empty())
         out << "no files written";
     for (std::size_t i = 0; i < files.size(); ++i)

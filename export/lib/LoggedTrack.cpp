@@ -50,7 +50,8 @@ void LoggedTrack::appendRecord(const MeasurementRecord& r, bool discard) {
     }
     const MeasurementRecord& first = openGroup.front();
     const double n1 = static_cast<double>(openGroup.size()) + 1.0;
-    const double stepLatitude = (toDecimalDegrees(r.latitude) - toDecimalDegrees(first.latitude)) / n1;
+    const double stepLatitude =
+        (toDecimalDegrees(r.latitude) - toDecimalDegrees(first.latitude)) / n1;
     const double stepLongitude =
         (toDecimalDegrees(r.longitude) - toDecimalDegrees(first.longitude)) / n1;
     spreadGroup(*this, stepLatitude, stepLongitude);

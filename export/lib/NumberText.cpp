@@ -11,7 +11,9 @@ namespace kestrova {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the longest leading decimal number: [sign] digits [. digits] [e [sign] digits],
 // with at least one digit in the mantissa. 0 when the text does not start with one.
@@ -117,7 +119,9 @@ float parseFloatPrefix(std::string_view text) {
     return value;
 }
 
-float parseFloatField(std::string_view text) { return text.empty() ? 0.0f : parseFloatPrefix(text); }
+float parseFloatField(std::string_view text) {
+    return text.empty() ? 0.0f : parseFloatPrefix(text);
+}
 
 std::int32_t parseIntPrefix(std::string_view text) {
     std::size_t i = 0;

@@ -89,12 +89,9 @@ TEST(ExportCommand, GpxOutputIsNamedAsTheExportDialogNamesIt) {
     struct Case {
         std::string output, folder, base;
     } cases[] = {
-        {"track.gpx", "./", "track"},
-        {"/data/run/track.gpx", "/data/run/", "track"},
-        {"a.gpx.gpx", "./", "a"},
-        {"dir.gpx/x.gpxy.gpx", "dir.gpx/", "xy"},
-        {"route", "./", "route"},
-        {"/t.GPX", "/", "t.GPX"},
+        {"track.gpx", "./", "track"}, {"/data/run/track.gpx", "/data/run/", "track"},
+        {"a.gpx.gpx", "./", "a"},     {"dir.gpx/x.gpxy.gpx", "dir.gpx/", "xy"},
+        {"route", "./", "route"},     {"/t.GPX", "/", "t.GPX"},
     };
     for (const Case& c : cases) {
         std::string folder, base;
@@ -194,7 +191,8 @@ TEST(ExportCommand, EmptyTrackIsWrittenWithAWarning) {
     writeFile(dir.file("still.txt"), log);
     Outcome r = run(dir, "still.txt --gpx still.gpx");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("no record had a valid GPS fix at a changing position"), std::string::npos);
+    EXPECT_NE(r.err.find("no record had a valid GPS fix at a changing position"),
+              std::string::npos);
     EXPECT_NE(r.out.find("exported 0 records"), std::string::npos) << r.out;
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(dir.file("still_WIDEBAND.gpx").c_str()));

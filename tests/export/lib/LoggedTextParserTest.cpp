@@ -163,12 +163,13 @@ TEST(LoggedTextParser, PauseAnswerAndSkippedRecordsAreRecognisedAnywhere) {
     EXPECT_TRUE(t.records[3].segmentStart);
 
     // A record text whose second '*' comes before any GPRMC is skipped; the next is read.
-    std::string skipped = probeAnswer + "MES=1;2;3;4;V/m;3.9V;*garbage*" + blockLine(a) + blockLine(b);
+    std::string skipped =
+        probeAnswer + "MES=1;2;3;4;V/m;3.9V;*garbage*" + blockLine(a) + blockLine(b);
     EXPECT_EQ(fromText(skipped).records.size(), 2u);
 
     // "#BM" drops the records at the current position that were not yet written.
-    std::string dropped =
-        probeAnswer + blockLine(a) + blockLine(b) + blockLine(b) + "#BM CLK=OK*\r\n" + blockLine(c) + blockLine(a);
+    std::string dropped = probeAnswer + blockLine(a) + blockLine(b) + blockLine(b) +
+                          "#BM CLK=OK*\r\n" + blockLine(c) + blockLine(a);
     LoggedTrack d = fromText(dropped);
     ASSERT_EQ(d.records.size(), 3u);
     EXPECT_NEAR(d.records[1].latitude.minutes, 32.0, 1e-9);
@@ -214,9 +215,12 @@ TEST(LoggedTextParser, ParseErrorsNameTheReasonAndTheRecordOffset) {
          defaultExtended},
         {"temperature not a number", defaultValues, rmcAt("4530.0", "00915.0"),
          ";;1;2;3;warm;45-->05/03/20 09:07:03"},
-        {"day missing", defaultValues, rmcAt("4530.0", "00915.0"), ";;1;2;3;4;45-->/03/20 09:07:03"},
-        {"year without hour", defaultValues, rmcAt("4530.0", "00915.0"), ";;1;2;3;4;45-->05/03/20:07:03"},
-        {"second not a number", defaultValues, rmcAt("4530.0", "00915.0"), ";;1;2;3;4;45-->05/03/20 09:07:x"},
+        {"day missing", defaultValues, rmcAt("4530.0", "00915.0"),
+         ";;1;2;3;4;45-->/03/20 09:07:03"},
+        {"year without hour", defaultValues, rmcAt("4530.0", "00915.0"),
+         ";;1;2;3;4;45-->05/03/20:07:03"},
+        {"second not a number", defaultValues, rmcAt("4530.0", "00915.0"),
+         ";;1;2;3;4;45-->05/03/20 09:07:x"},
     };
     const std::string good = probeAnswer + blockLine(rmcAt("4530.0000", "00915.0000"));
     for (const Case& c : cases) {
@@ -228,7 +232,8 @@ TEST(LoggedTextParser, ParseErrorsNameTheReasonAndTheRecordOffset) {
         } catch (const ParseError& e) {
             EXPECT_EQ(e.offset(), good.size() + 4) << c.what;
             EXPECT_FALSE(e.reason().empty()) << c.what;
-            EXPECT_NE(std::string(e.what()).find(std::to_string(good.size() + 4)), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find(std::to_string(good.size() + 4)),
+                      std::string::npos);
         }
     }
 }
@@ -266,9 +271,24 @@ TEST(LoggedTextParser, RealReceiverSentencesDecode) {
         float knots;
         RecordTime time;
     } cases[] = {
-        {"signalk-gps.nmea", 0, {52, 22.3215f, North}, {4, 54.5778f, East}, 0.58f, {14, 4, 3, 8, 54, 11.0f}},
-        {"gpsd-meinberg-gps164.nmea", 0, {47, 42.21f, North}, {12, 0.75f, East}, 0.0f, {23, 12, 18, 22, 9, 52.0f}},
-        {"gpsd-cat-ms352.nmea", 0, {38, 42.86006889f, North}, {117, 5.43645510f, West}, 0.011f, {22, 11, 23, 11, 39, 38.5f}},
+        {"signalk-gps.nmea",
+         0,
+         {52, 22.3215f, North},
+         {4, 54.5778f, East},
+         0.58f,
+         {14, 4, 3, 8, 54, 11.0f}},
+        {"gpsd-meinberg-gps164.nmea",
+         0,
+         {47, 42.21f, North},
+         {12, 0.75f, East},
+         0.0f,
+         {23, 12, 18, 22, 9, 52.0f}},
+        {"gpsd-cat-ms352.nmea",
+         0,
+         {38, 42.86006889f, North},
+         {117, 5.43645510f, West},
+         0.011f,
+         {22, 11, 23, 11, 39, 38.5f}},
         {"gpsd-ublox-zed-f9p_hpg1.11.nmea", 0, {}, {}, 0.0f, {}}, // $GNRMC: not taken
     };
     for (const Case& c : cases) {
@@ -299,15 +319,24 @@ TEST(LoggedTextParser, WholeReceiverCapturesBecomeTracks) {
         const char* capture;
         bool parses;
     } cases[] = {
-        {"gpsd-april6_2019.nmea", true},      {"gpsd-bt451.nmea", true},
-        {"gpsd-bundg_zeus_9.nmea", true},     {"gpsd-cat-ms352.nmea", true},
-        {"gpsd-haicom-305N.nmea", true},      {"gpsd-magellan-ec10.nmea", true},
-        {"gpsd-meinberg-gps164.nmea", true},  {"gpsd-mtk-3301.nmea", true},
-        {"gpsd-nmea-rtk.nmea", true},         {"gpsd-quectel-eg25-g.nmea", true},
-        {"gpsd-quectel.nmea", true},          {"gpsd-sl869.nmea", true},
-        {"gpsd-telit-he910.nmea", true},      {"gpsd-tn200.nmea", true},
-        {"gpsd-ublox-8.nmea", true},          {"gpsd-ublox-lea-5q.nmea", true},
-        {"gpsd-ublox-zed-f9p_hpg1.11.nmea", true}, {"signalk-gps.nmea", true},
+        {"gpsd-april6_2019.nmea", true},
+        {"gpsd-bt451.nmea", true},
+        {"gpsd-bundg_zeus_9.nmea", true},
+        {"gpsd-cat-ms352.nmea", true},
+        {"gpsd-haicom-305N.nmea", true},
+        {"gpsd-magellan-ec10.nmea", true},
+        {"gpsd-meinberg-gps164.nmea", true},
+        {"gpsd-mtk-3301.nmea", true},
+        {"gpsd-nmea-rtk.nmea", true},
+        {"gpsd-quectel-eg25-g.nmea", true},
+        {"gpsd-quectel.nmea", true},
+        {"gpsd-sl869.nmea", true},
+        {"gpsd-telit-he910.nmea", true},
+        {"gpsd-tn200.nmea", true},
+        {"gpsd-ublox-8.nmea", true},
+        {"gpsd-ublox-lea-5q.nmea", true},
+        {"gpsd-ublox-zed-f9p_hpg1.11.nmea", true},
+        {"signalk-gps.nmea", true},
         // Holds active fixes with missing fields: a parse error, as for any broken record.
         {"gpsd-gp-320fw-2019-04-07-coldboot.nmea", false},
     };

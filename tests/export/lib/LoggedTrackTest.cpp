@@ -15,10 +15,16 @@ MeasurementRecord at(double lat, double lon, float value = 1.0f) {
     return r;
 }
 
-MeasurementRecord pauseMarker() { return MeasurementRecord::makePauseMarker(); }
+MeasurementRecord pauseMarker() {
+    return MeasurementRecord::makePauseMarker();
+}
 
-double lat(const MeasurementRecord& r) { return toDecimalDegrees(r.latitude); }
-double lon(const MeasurementRecord& r) { return toDecimalDegrees(r.longitude); }
+double lat(const MeasurementRecord& r) {
+    return toDecimalDegrees(r.latitude);
+}
+double lon(const MeasurementRecord& r) {
+    return toDecimalDegrees(r.longitude);
+}
 
 } // namespace
 

@@ -17,10 +17,10 @@ TEST(MeasurementRecord, NewRecordIsEmptyWithUnknownUnitAndHemispheres) {
 
 TEST(MeasurementRecord, UnitTextsRoundTripAndAnythingElseIsUnknown) {
     const std::pair<FieldUnit, const char*> units[] = {{VoltPerMetre, "V/m"},
-                                                        {AmperePerMetre, "A/m"},
-                                                        {MilliTesla, "mT"},
-                                                        {KiloVoltPerMetre, "kV/m"},
-                                                        {MicroTesla, "uT"}};
+                                                       {AmperePerMetre, "A/m"},
+                                                       {MilliTesla, "mT"},
+                                                       {KiloVoltPerMetre, "kV/m"},
+                                                       {MicroTesla, "uT"}};
     for (auto [unit, text] : units) {
         EXPECT_EQ(unitName(unit), text);
         EXPECT_EQ(unitFromText(text), unit);

@@ -15,8 +15,8 @@ TEST(NumberText, ParsesTheLongestLeadingDecimalNumber) {
         const char* text;
         float expected;
     } cases[] = {
-        {"3.95V", 3.95f}, {"-1.5e2x", -150.0f}, {"+2", 2.0f},    {".5", 0.5f},
-        {"5.", 5.0f},     {"1e", 1.0f},         {"1e+", 1.0f},   {"0x10", 0.0f},
+        {"3.95V", 3.95f}, {"-1.5e2x", -150.0f}, {"+2", 2.0f},   {".5", 0.5f},
+        {"5.", 5.0f},     {"1e", 1.0f},         {"1e+", 1.0f},  {"0x10", 0.0f},
         {"12;34", 12.0f}, {"-0.25", -0.25f},    {"7E-1", 0.7f},
     };
     for (const Case& c : cases)
@@ -71,7 +71,8 @@ TEST(NumberText, TruncatesTowardZeroWithoutUndefinedCasts) {
     struct Case {
         double x;
         const char* expected;
-    } cases[] = {{-3.7, "-3"}, {45.98, "45"}, {-0.2, "0"}, {18.52, "18"}, {0.0, "0"}, {1e12, "1000000000000"}};
+    } cases[] = {{-3.7, "-3"},  {45.98, "45"}, {-0.2, "0"},
+                 {18.52, "18"}, {0.0, "0"},    {1e12, "1000000000000"}};
     for (const Case& c : cases) {
         std::string s;
         appendTruncated(s, c.x);
@@ -95,7 +96,8 @@ TEST(NumberText, ShortDecimalsConvertExactlyAsTheFullConversion) {
         const std::uint64_t r = next();
         std::string digits = std::to_string(r % 100000000); // up to 8 digits: both paths
         const std::size_t point = (r >> 32) % (digits.size() + 1);
-        std::string text = ((r >> 40) & 1 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+        std::string text =
+            ((r >> 40) & 1 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
         float expected = 0.0f;
         std::from_chars(text.data(), text.data() + text.size(), expected);
         const float got = parseFloatPrefix(text);
