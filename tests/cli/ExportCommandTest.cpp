@@ -1,4 +1,5 @@
 #include "ExportCommand.h"
+#include "FileBytes.h"
 #include "SessionLog.h"
 #include "TempDir.h"
 
@@ -22,17 +23,6 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Runs the installed-style executable as a user would, in the given folder.
 Outcome run(const TempDir& dir, const std::string& arguments) {
     const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
@@ -41,8 +31,8 @@ Outcome run(const TempDir& dir, const std::string& arguments) {
     Outcome r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = readFile(out);
+    r.err = readFile(err);
     return r;
 }
 

@@ -1,4 +1,5 @@
 #include "GpxWriter.h"
+#include "FileBytes.h"
 
 #include "TempDir.h"
 
@@ -15,29 +16,9 @@
 namespace kestrova {
 namespace {
 
+using test::readFile;
+using test::sameBytes;
 using test::TempDir;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Compares whole outputs; on a difference shows where it starts (a full diff of
-// megabytes of text would take gtest very long).
-::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected)
-        return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-        ++at;
-    std::size_t from = at < 60 ? 0 : at - 60;
-    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                         << ", first difference at byte " << at << "\n--- actual:\n"
-                                         << actual.substr(from, 160) << "\n--- expected:\n"
-                                         << expected.substr(from, 160);
-}
 
 Coordinate coordinate(int degrees, double minutes, Hemisphere hemisphere) {
     Coordinate c;

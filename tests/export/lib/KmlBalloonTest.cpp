@@ -1,4 +1,5 @@
 #include "KmlBalloon.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -12,12 +13,7 @@
 namespace kestrova {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::readFile;
 
 TEST(KmlBalloonLogo, EmbeddedTextIsTheResourceFile) {
     const std::string file =

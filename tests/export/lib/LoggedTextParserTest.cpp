@@ -1,4 +1,5 @@
 #include "LoggedTextParser.h"
+#include "FileBytes.h"
 #include "SessionLog.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,6 @@ using namespace kestrova;
 using namespace kestrova::test;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> captureLines(const std::string& name) {
     std::istringstream in(readFile(std::string(KESTROVA_TEST_DATA) + "/nmea/" + name));
