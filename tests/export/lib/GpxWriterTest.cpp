@@ -1,5 +1,6 @@
 #include "GpxWriter.h"
 #include "FileBytes.h"
+#include "TrackFixtures.h"
 
 #include "TempDir.h"
 
@@ -16,76 +17,19 @@
 namespace kestrova {
 namespace {
 
+using test::coordinate;
+using test::goldenTrack;
+using test::mixedTrack;
 using test::readFile;
+using test::record;
+using test::recordTime;
 using test::sameBytes;
 using test::TempDir;
 
-Coordinate coordinate(int degrees, double minutes, Hemisphere hemisphere) {
-    Coordinate c;
-    c.degrees = static_cast<std::uint8_t>(degrees);
-    c.minutes = minutes;
-    c.hemisphere = hemisphere;
-    return c;
-}
+const std::string gpxProbe = "EZ-4K-72 <&> \"test\"";
 
 MeasurementRecord record(float wideband, float band2, FieldUnit unit = VoltPerMetre) {
-    MeasurementRecord r;
-    r.fixValid = true;
-    r.values = {wideband, band2, 9.99f, 9.99f};
-    r.unit = unit;
-    r.latitude = coordinate(45, 30, North);
-    r.longitude = coordinate(9, 15, East);
-    return r;
-}
-
-RecordTime time(int hour, int minute, float second) {
-    RecordTime t;
-    t.day = 5;
-    t.month = 3;
-    t.year = 20;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    return t;
-}
-
-// Three records and a pause, two channels of an electric-field probe: the track of
-// the hand-written files in tests/data/golden.
-LoggedTrack goldenTrack() {
-    LoggedTrack track;
-    track.probeName = "EZ-4K-72";
-    track.channelCount = 2;
-
-    MeasurementRecord r0 = record(0.57f, 0.16f);
-    r0.segmentStart = true;
-    r0.temperature = 21.6f;
-    r0.relativeHumidity = 45.98f;
-    r0.batteryVoltage = 7.5f;
-    r0.speedKnots = 10.0f;
-    r0.acceleration = {0.02f, -0.98f, 0.1f};
-    r0.instrumentTime = time(9, 7, 3.8f);
-
-    MeasurementRecord r1 = record(0.15f, 5.0f);
-    r1.latitude = coordinate(45, 37.5, North);
-    r1.longitude = coordinate(9, 22.5, East);
-    r1.temperature = -3.7f;
-    r1.relativeHumidity = 50.0f;
-    r1.batteryVoltage = 7.25f;
-    r1.acceleration = {0.0f, 0.0f, 1.0f};
-    r1.instrumentTime = time(9, 7, 4.0f);
-
-    MeasurementRecord r2 = record(3.0f, 0.2f);
-    r2.latitude = coordinate(45, 45, North);
-    r2.longitude = coordinate(9, 3.75, West);
-    r2.temperature = -0.4f;
-    r2.relativeHumidity = 49.5f;
-    r2.batteryVoltage = 3.95f;
-    r2.speedKnots = 5.4f;
-    r2.acceleration = {-0.5f, 0.25f, 0.75f};
-    r2.instrumentTime = time(9, 7, 10.0f);
-
-    track.records = {r0, r1, MeasurementRecord::makePauseMarker(), r2};
-    return track;
+    return test::record({wideband, band2, 9.99f, 9.99f}, unit);
 }
 
 // The document of one channel built whole with the same element builders and saved in
@@ -122,43 +66,9 @@ TEST(GpxWriterGolden, MatchesHandWrittenFilesByteForByte) {
               2);
 }
 
-// A pseudo-random track with pauses, runs of markers, both hemispheres and mixed units.
-LoggedTrack mixedTrack(std::size_t count) {
-    LoggedTrack track;
-    track.probeName = "EZ-4K-72 <&> \"test\"";
-    track.channelCount = 4;
-    std::uint32_t state = 12345;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return (state >> 8) & 0xffff;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        if (next() % 17 == 0) {
-            track.records.push_back(MeasurementRecord::makePauseMarker());
-            continue;
-        }
-        MeasurementRecord r = record(next() / 4096.0f, next() / 60000.0f,
-                                     next() % 5 == 0 ? AmperePerMetre : VoltPerMetre);
-        r.values[2] = next() % 3 == 0 ? 0.15f : next() / 1000.0f;
-        r.values[3] = -static_cast<float>(next()) / 100.0f;
-        r.segmentStart = next() % 11 == 0;
-        r.latitude = coordinate(next() % 90, next() / 1092.25, next() % 2 ? North : South);
-        r.longitude = coordinate(next() % 180, next() / 1092.25, next() % 2 ? East : West);
-        r.temperature = next() / 1000.0f - 30.0f;
-        r.relativeHumidity = next() / 655.36f;
-        r.batteryVoltage = next() / 6553.6f;
-        r.speedKnots = next() / 500.0f;
-        r.acceleration = {next() / 30000.0f - 1, next() / 30000.0f - 1, next() / 30000.0f - 1};
-        r.instrumentTime =
-            time(static_cast<int>(next() % 24), static_cast<int>(next() % 60), next() / 1100.0f);
-        track.records.push_back(r);
-    }
-    return track;
-}
-
 TEST(GpxWriterStreaming, EqualsSavingTheWholeDocument) {
     // Enough points for the scratch document to be renewed a few times.
-    const LoggedTrack tracks[] = {goldenTrack(), mixedTrack(2500), LoggedTrack{}};
+    const LoggedTrack tracks[] = {goldenTrack(), mixedTrack(2500, gpxProbe), LoggedTrack{}};
     for (const LoggedTrack& base : tracks) {
         LoggedTrack track = base;
         track.channelCount = 4;
@@ -175,7 +85,7 @@ TEST(GpxWriterStreaming, EqualsSavingTheWholeDocument) {
 
 TEST(GpxWriterStreaming, WritingTwiceGivesTheSameBytes) {
     TempDir dir;
-    LoggedTrack track = mixedTrack(300);
+    LoggedTrack track = mixedTrack(300, gpxProbe);
     ASSERT_TRUE(exportGpx(dir.path().string() + "/", "a", track));
     ASSERT_TRUE(exportGpx(dir.path().string() + "/", "a", track)); // replaces the files
     ASSERT_TRUE(exportGpx(dir.path().string() + "/", "b", track));
@@ -186,7 +96,7 @@ TEST(GpxWriterStreaming, WritingTwiceGivesTheSameBytes) {
 
 TEST(GpxWriterFiles, ParsedBackHoldsOnePointPerRecordAndEscapedText) {
     TempDir dir;
-    LoggedTrack track = mixedTrack(400);
+    LoggedTrack track = mixedTrack(400, gpxProbe);
     std::size_t points = 0;
     for (const MeasurementRecord& r : track.records)
         points += r.pauseMarker ? 0 : 1;
@@ -319,7 +229,7 @@ TEST(GpxWriterPointText, DescriptionHasNineLinesWithTruncatedIntegers) {
     r.batteryVoltage = 7.5f;
     r.speedKnots = 10.0f; // 18.52 km/h
     r.acceleration = {0.004f, -0.006f, 12.345f};
-    r.instrumentTime = time(23, 59, 59.99f);
+    r.instrumentTime = recordTime(23, 59, 59.99f);
     EXPECT_EQ(pointDescription(r, "GSM 940", 0), "Value GSM 940: 1.00V/m\n"
                                                  "Date and time: 05/03/20 23:59:59\n"
                                                  "Temperature: -3 C\xC2\xB0\n"
