@@ -175,10 +175,12 @@ def block_line(s, empty_when_void=False):
     h, m, sec = clock(s.t + UTC_OFFSET_S)
     wb, e2, e3, e4 = s.values
     measurement = "MES=%.2f;%.2f;%.2f;%.2f;V/m;%.2fV" % (wb, e2, e3, e4, s.battery)
-    extended = ";;%d;%d;%d;%.1f;%.1f-->%02d/%02d/%02d %02d:%02d:%02d" % (
+    # The instrument's third line carries acceleration, climate and its own clock; the
+    # block's end mark "*" closes it.
+    extended = ";%d;%d;%d;%.1f;%.1f-->%02d/%02d/%02d %02d:%02d:%02d*" % (
         s.acc[0], s.acc[1], s.acc[2], s.temperature, s.humidity, d, mo, y, h, m, sec)
     s.sentence = s.rmc(empty_when_void)
-    block = measurement + "\r\n" + s.sentence + extended + "\r\n*\r\n"
+    block = measurement + "\r\n" + s.sentence + "\r\n" + extended + "\r\n"
     return block.replace("\r\n", ";") + "\r\n"
 
 

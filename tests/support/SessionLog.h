@@ -9,12 +9,12 @@ namespace kestrova::test {
 
 inline const std::string probeAnswer = "#BM PRB=EZ-4K-72:15/03/20;V/m*\r\n";
 inline const std::string defaultValues = "1.20;0.50;0.30;0.20;V/m;3.95V";
-inline const std::string defaultExtended = ";;12;-5;590;23.4;45.1-->05/03/20 09:07:03";
+inline const std::string defaultExtended = ";12;-5;590;23.4;45.1-->05/03/20 09:07:03";
 
-// The instrument's block "MES=<values>\r\n<rmc><extended>\r\n*\r\n" as the log stores it.
+// The instrument's block "MES=<values>\r\n<rmc>\r\n<extended>*\r\n" as the log stores it.
 inline std::string blockLine(const std::string& rmc, const std::string& values = defaultValues,
                              const std::string& extended = defaultExtended) {
-    return "MES=" + values + ";" + rmc + extended + ";*;\r\n";
+    return "MES=" + values + ";" + rmc + ";" + extended + "*;\r\n";
 }
 
 // A valid fix at the given ddmm.mmmm / dddmm.mmmm texts.

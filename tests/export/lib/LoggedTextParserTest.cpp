@@ -51,7 +51,7 @@ TEST(LoggedTextParser, ReadsEveryFieldOfARecord) {
     const std::string text =
         probeAnswer +
         blockLine("$GPRMC,123519.25,A,4807.0380,N,01131.0004,W,022.4,084.4,230394,003.1,W*6A",
-                  "1.25;0.5;;0.125;A/m;3.95V", ";;59;-118;590;-3.7;45.98-->31/12/19 23:59:58");
+                  "1.25;0.5;;0.125;A/m;3.95V", ";59;-118;590;-3.7;45.98-->31/12/19 23:59:58");
     LoggedTrack t = fromText(text);
     // One position only: the builder keeps nothing, so read the record directly as well.
     EXPECT_TRUE(t.records.empty());
@@ -208,13 +208,13 @@ TEST(LoggedTextParser, ParseErrorsNameTheReasonAndTheRecordOffset) {
         {"longitude degrees beyond a byte", defaultValues, rmcAt("4530.0", "72000.0"),
          defaultExtended},
         {"temperature not a number", defaultValues, rmcAt("4530.0", "00915.0"),
-         ";;1;2;3;warm;45-->05/03/20 09:07:03"},
+         ";1;2;3;warm;45-->05/03/20 09:07:03"},
         {"day missing", defaultValues, rmcAt("4530.0", "00915.0"),
-         ";;1;2;3;4;45-->/03/20 09:07:03"},
+         ";1;2;3;4;45-->/03/20 09:07:03"},
         {"year without hour", defaultValues, rmcAt("4530.0", "00915.0"),
-         ";;1;2;3;4;45-->05/03/20:07:03"},
+         ";1;2;3;4;45-->05/03/20:07:03"},
         {"second not a number", defaultValues, rmcAt("4530.0", "00915.0"),
-         ";;1;2;3;4;45-->05/03/20 09:07:x"},
+         ";1;2;3;4;45-->05/03/20 09:07:x"},
     };
     const std::string good = probeAnswer + blockLine(rmcAt("4530.0000", "00915.0000"));
     for (const Case& c : cases) {
