@@ -1,0 +1,285 @@
+#include "SerialDeviceDriver.h"
+
+#include "FtdiPort.h"
+
+#include <QCollator>
+#include <QDebug>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+struct ListedDevice {
+    QString portName; // what QSerialPort opens
+    QByteArray description;
+    QByteArray serial; // at most 15 bytes: the caller's buffer holds 16 with the NUL
+};
+
+// The driver's state: the entry points are plain functions without a context, as a
+// loaded library's are. Everything runs on the GUI thread.
+struct DriverState {
+    QString explicitPath;
+    std::vector<ListedDevice> devices;
+    // Handles handed out and not yet closed: a stale or foreign handle fails cleanly.
+    std::vector<QSerialPort*> openPorts;
+};
+
+DriverState& state() {
+    static DriverState s;
+    return s;
+}
+
+constexpr int maxSerialLength = 15;
+constexpr int maxDescriptionLength = 63;
+
+QByteArray clipped(const QByteArray& text, int length) {
+    return text.left(length);
+}
+
+void listDevices() {
+    DriverState& s = state();
+    s.devices.clear();
+    if (!s.explicitPath.isEmpty()) {
+        s.devices.push_back({s.explicitPath, FtdiPort::converterDescription, "PORT"});
+        return;
+    }
+    QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    QCollator natural;
+    natural.setNumericMode(true); // ttyUSB2 before ttyUSB10
+    std::sort(ports.begin(), ports.end(), [&](const QSerialPortInfo& a, const QSerialPortInfo& b) {
+        return natural.compare(a.portName(), b.portName()) < 0;
+    });
+    int index = 0;
+    for (const QSerialPortInfo& info : ports) {
+        ListedDevice d;
+        d.portName = info.systemLocation();
+        d.description = clipped(info.description().toLocal8Bit(), maxDescriptionLength);
+        // A serial number that is missing, too long or taken already gets a stand-in, so
+        // that opening by serial number always finds exactly this port.
+        QByteArray serial = info.serialNumber().toLocal8Bit();
+        const bool taken = std::any_of(s.devices.begin(), s.devices.end(),
+                                       [&](const ListedDevice& o) { return o.serial == serial; });
+        if (serial.isEmpty() || serial.size() > maxSerialLength || taken)
+            serial = "DEV" + QByteArray::number(index);
+        d.serial = serial;
+        s.devices.push_back(d);
+        ++index;
+    }
+}
+
+void copyText(char* target, const QByteArray& text, int capacity) {
+    const int n = std::min<int>(text.size(), capacity - 1);
+    std::memcpy(target, text.constData(), static_cast<std::size_t>(n));
+    target[n] = '\0';
+}
+
+QSerialPort* portOf(d2xx::Handle handle) {
+    const std::vector<QSerialPort*>& open = state().openPorts;
+    auto it = std::find(open.begin(), open.end(), static_cast<QSerialPort*>(handle));
+    return it == open.end() ? nullptr : *it;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL listDevicesEntry(void* argument1, void* argument2,
+                                                 std::uint32_t flags) {
+    DriverState& s = state();
+    if (flags == d2xx::listNumberOnly) {
+        if (!argument1)
+            return d2xx::badArgument;
+        listDevices();
+        *static_cast<std::uint32_t*>(argument1) = static_cast<std::uint32_t>(s.devices.size());
+        return d2xx::ok;
+    }
+    if (flags == (d2xx::listAll | d2xx::description)) {
+        char** list = static_cast<char**>(argument1);
+        if (!list)
+            return d2xx::badArgument;
+        std::uint32_t written = 0;
+        // Only as many as the caller's null-terminated list has room for.
+        for (const ListedDevice& d : s.devices) {
+            if (!list[written])
+                break;
+            copyText(list[written], d.description, maxDescriptionLength + 1);
+            ++written;
+        }
+        if (argument2)
+            *static_cast<std::uint32_t*>(argument2) = written;
+        return d2xx::ok;
+    }
+    if (flags == (d2xx::listByIndex | d2xx::serialNumber)) {
+        const auto index = reinterpret_cast<std::uintptr_t>(argument1);
+        if (index >= s.devices.size() || !argument2)
+            return d2xx::noDevice;
+        copyText(static_cast<char*>(argument2), s.devices[index].serial, maxSerialLength + 1);
+        return d2xx::ok;
+    }
+    return d2xx::badArgument;
+}
+
+d2xx::Status openPort(const QString& portName, d2xx::Handle* handle) {
+    auto* port = new QSerialPort(portName);
+    if (!port->open(QIODevice::ReadWrite)) {
+        if (port->error() == QSerialPort::PermissionError)
+            qDebug() << "No permission to open" << portName << ":" << port->errorString()
+                     << "- the user needs to be in the group that owns the device"
+                     << "(dialout on Debian and Ubuntu)";
+        else
+            qDebug() << "Cannot open" << portName << ":" << port->errorString();
+        delete port;
+        return d2xx::ioFailure;
+    }
+    state().openPorts.push_back(port);
+    *handle = port;
+    return d2xx::ok;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL openExEntry(void* argument, std::uint32_t flags,
+                                            d2xx::Handle* handle) {
+    if (flags != d2xx::openBySerialNumber || !argument || !handle)
+        return d2xx::badArgument;
+    const QByteArray serial(static_cast<const char*>(argument));
+    DriverState& s = state();
+    if (s.devices.empty())
+        listDevices();
+    for (const ListedDevice& d : s.devices)
+        if (d.serial == serial)
+            return openPort(d.portName, handle);
+    return d2xx::noDevice;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL openEntry(int deviceNumber, d2xx::Handle* handle) {
+    DriverState& s = state();
+    if (s.devices.empty())
+        listDevices();
+    if (deviceNumber < 0 || static_cast<std::size_t>(deviceNumber) >= s.devices.size() || !handle)
+        return d2xx::noDevice;
+    return openPort(s.devices[static_cast<std::size_t>(deviceNumber)].portName, handle);
+}
+
+d2xx::Status KESTROVA_D2XX_CALL closeEntry(d2xx::Handle handle) {
+    QSerialPort* port = portOf(handle);
+    if (!port)
+        return d2xx::failed;
+    std::vector<QSerialPort*>& open = state().openPorts;
+    open.erase(std::find(open.begin(), open.end(), port));
+    port->close();
+    delete port;
+    return d2xx::ok;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL getQueueStatusEntry(d2xx::Handle handle, std::uint32_t* rxBytes) {
+    QSerialPort* port = portOf(handle);
+    if (!port || !rxBytes)
+        return d2xx::failed;
+    // Take what the device has delivered by now without waiting, so the count is current
+    // even when no event loop has run since the last poll.
+    port->waitForReadyRead(0);
+    if (port->error() == QSerialPort::ResourceError) // unplugged
+        return d2xx::ioFailure;
+    *rxBytes = static_cast<std::uint32_t>(std::max<qint64>(0, port->bytesAvailable()));
+    return d2xx::ok;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL readEntry(d2xx::Handle handle, void* buffer,
+                                          std::uint32_t bytesToRead, std::uint32_t* bytesReturned) {
+    QSerialPort* port = portOf(handle);
+    if (!port || !buffer || !bytesReturned)
+        return d2xx::failed;
+    const qint64 n = port->read(static_cast<char*>(buffer), bytesToRead);
+    *bytesReturned = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    return n < 0 ? d2xx::ioFailure : d2xx::ok;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL writeEntry(d2xx::Handle handle, void* buffer,
+                                           std::uint32_t bytesToWrite,
+                                           std::uint32_t* bytesWritten) {
+    QSerialPort* port = portOf(handle);
+    if (!port || !buffer)
+        return d2xx::failed;
+    const qint64 n = port->write(static_cast<const char*>(buffer), bytesToWrite);
+    // Hand the bytes to the device now rather than at the next event loop pass.
+    port->flush();
+    if (port->bytesToWrite() > 0)
+        port->waitForBytesWritten(100);
+    if (bytesWritten)
+        *bytesWritten = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    return n == static_cast<qint64>(bytesToWrite) ? d2xx::ok : d2xx::ioFailure;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL resetDeviceEntry(d2xx::Handle handle) {
+    return portOf(handle) ? d2xx::ok : d2xx::failed;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL purgeEntry(d2xx::Handle handle, std::uint32_t mask) {
+    QSerialPort* port = portOf(handle);
+    if (!port)
+        return d2xx::failed;
+    QSerialPort::Directions directions;
+    if (mask & d2xx::purgeReceive)
+        directions |= QSerialPort::Input;
+    if (mask & d2xx::purgeTransmit)
+        directions |= QSerialPort::Output;
+    port->waitForReadyRead(0);
+    return port->clear(directions) ? d2xx::ok : d2xx::ioFailure;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL setTimeoutsEntry(d2xx::Handle handle, std::uint32_t,
+                                                 std::uint32_t) {
+    // Reads never wait here: callers ask only for bytes already queued.
+    return portOf(handle) ? d2xx::ok : d2xx::failed;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL setBaudRateEntry(d2xx::Handle handle, std::uint32_t rate) {
+    QSerialPort* port = portOf(handle);
+    if (!port)
+        return d2xx::failed;
+    return port->setBaudRate(static_cast<qint32>(rate)) ? d2xx::ok : d2xx::ioFailure;
+}
+
+d2xx::Status KESTROVA_D2XX_CALL setDataCharacteristicsEntry(d2xx::Handle handle,
+                                                            std::uint8_t wordLength,
+                                                            std::uint8_t stopBits,
+                                                            std::uint8_t parity) {
+    QSerialPort* port = portOf(handle);
+    if (!port || wordLength < 5 || wordLength > 8 || stopBits > 2 || parity > 4)
+        return d2xx::badArgument;
+    // Codes: stop bits 0 one, 1 one and a half, 2 two; parity 0 none, 1 odd, 2 even,
+    // 3 mark, 4 space.
+    static const QSerialPort::StopBits stops[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
+                                                  QSerialPort::TwoStop};
+    static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
+                                                   QSerialPort::EvenParity, QSerialPort::MarkParity,
+                                                   QSerialPort::SpaceParity};
+    const bool set = port->setDataBits(static_cast<QSerialPort::DataBits>(wordLength)) &&
+                     port->setStopBits(stops[stopBits]) && port->setParity(parities[parity]) &&
+                     port->setFlowControl(QSerialPort::NoFlowControl);
+    return set ? d2xx::ok : d2xx::ioFailure;
+}
+
+} // namespace
+
+d2xx::EntryPoints SerialDeviceDriver::entryPoints(const QString& devicePath) {
+    state().explicitPath = devicePath;
+    state().devices.clear();
+    d2xx::EntryPoints e;
+    e.open = openEntry;
+    e.openEx = openExEntry;
+    e.listDevices = listDevicesEntry;
+    e.close = closeEntry;
+    e.read = readEntry;
+    e.write = writeEntry;
+    e.resetDevice = resetDeviceEntry;
+    e.purge = purgeEntry;
+    e.setTimeouts = setTimeoutsEntry;
+    e.getQueueStatus = getQueueStatusEntry;
+    e.setBaudRate = setBaudRateEntry;
+    e.setDataCharacteristics = setDataCharacteristicsEntry;
+    return e;
+}
+
+} // namespace kestrova

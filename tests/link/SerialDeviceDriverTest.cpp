@@ -1,0 +1,134 @@
+#include "CommandExchange.h"
+#include "FtdiPort.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+using namespace kestrova;
+
+namespace {
+
+// A pseudo-terminal standing in for the converter's device: the test holds the master
+// side, the port opens the slave by path, as with --port.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            slavePath = ptsname(master);
+    }
+    ~PseudoTerminal() {
+        if (master >= 0)
+            ::close(master);
+    }
+    void send(const QByteArray& bytes) const {
+        ASSERT_EQ(::write(master, bytes.constData(), static_cast<size_t>(bytes.size())),
+                  bytes.size());
+    }
+    // Everything that arrives within the time given.
+    QByteArray receive(int ms) const {
+        QByteArray got;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+                char buffer[256];
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0)
+                    got.append(buffer, static_cast<int>(n));
+            }
+        }
+        return got;
+    }
+
+    int master = -1;
+    QString slavePath;
+};
+
+struct SilentHost : ExchangeHost {
+    void showStatus(const QString&, int) override {}
+    void appendToLog(const QString&) override {}
+    void showWarning(const QString&) override {}
+};
+
+std::uint32_t waitForQueue(FtdiPort& port, std::uint32_t atLeast) {
+    QElapsedTimer clock;
+    clock.start();
+    std::uint32_t n = 0;
+    while ((n = port.rxQueueLength()) < atLeast && clock.elapsed() < 2000)
+        pauseWithEvents(10);
+    return n;
+}
+
+} // namespace
+
+TEST(SerialDeviceDriver, ExplicitDeviceIsFoundOpenedAndSpokenTo) {
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.slavePath.isEmpty());
+    LinkDriver driver;
+    driver.kind = LinkDriver::Kind::SerialDevice;
+    driver.devicePath = pty.slavePath;
+    FtdiPort port(driver);
+    ASSERT_EQ(port.loadLibrary(), FtdiPort::PortOk);
+    ASSERT_EQ(port.findDevice(), FtdiPort::PortOk);
+    EXPECT_STRNE(port.deviceSerial, "");
+    ASSERT_EQ(port.closeDeviceChecked(), FtdiPort::PortFailed) << "nothing open yet";
+    ASSERT_EQ(port.openDevice(), FtdiPort::PortOk);
+
+    port.writeText("#BM?IDNF*");
+    EXPECT_EQ(pty.receive(300), "#BM?IDNF*");
+    port.writeText("ab\0cd");
+    EXPECT_EQ(pty.receive(200), "ab") << "sent up to the first zero byte";
+
+    pty.send("#BM IDN=Area Monitor;Tavrin-VQ,ZMR-Q470-00;FW 1.86 14/01/20;241Q0417*\r\n");
+    SilentHost host;
+    CommandExchange exchange(port, host);
+    EXPECT_EQ(exchange.readAnswer(),
+              "#BM IDN=Area Monitor;Tavrin-VQ,ZMR-Q470-00;FW 1.86 14/01/20;241Q0417*\r\n");
+
+    pty.send("stale bytes");
+    ASSERT_EQ(waitForQueue(port, 11), 11u);
+    port.discardInput();
+    EXPECT_EQ(port.rxQueueLength(), 0u);
+    EXPECT_TRUE(port.readBytes(0).isEmpty());
+
+    EXPECT_EQ(port.closeDeviceChecked(), FtdiPort::PortOk);
+    EXPECT_EQ(port.closeDeviceChecked(), FtdiPort::PortFailed) << "a closed handle fails cleanly";
+    EXPECT_NE(port.status, d2xx::ok);
+    EXPECT_EQ(port.rxQueueLength(), 0u);
+
+    // The same port object opens again for the next connection.
+    ASSERT_EQ(port.findDevice(), FtdiPort::PortOk);
+    ASSERT_EQ(port.openDevice(), FtdiPort::PortOk);
+    port.writeText("#BM?MES*");
+    EXPECT_EQ(pty.receive(300), "#BM?MES*");
+    port.closeDevice();
+}
+
+TEST(SerialDeviceDriver, MissingDeviceFailsToOpen) {
+    LinkDriver driver;
+    driver.kind = LinkDriver::Kind::SerialDevice;
+    driver.devicePath = "/nonexistent/ttyUSB9";
+    FtdiPort port(driver);
+    port.loadLibrary();
+    ASSERT_EQ(port.findDevice(), FtdiPort::PortOk) << "an explicit path is listed as given";
+    EXPECT_EQ(port.openDevice(), FtdiPort::PortFailed);
+    EXPECT_NE(port.status, d2xx::ok);
+}
+
+TEST(SerialDeviceDriver, SearchFindsNoConverterOnAMachineWithoutOne) {
+    LinkDriver driver;
+    driver.kind = LinkDriver::Kind::SerialDevice;
+    FtdiPort port(driver);
+    port.loadLibrary();
+    const int result = port.findDevice();
+    EXPECT_TRUE(result == FtdiPort::PortNotFound || result == FtdiPort::PortNoDevices) << result;
+}
