@@ -27,6 +27,8 @@ template <typename Fn> void resolve(QLibrary& library, const char* name, Fn& slo
 
 FtdiPort::FtdiPort(LinkDriver driver) : driver_(std::move(driver)) {}
 
+FtdiPort::~FtdiPort() = default;
+
 QString FtdiPort::defaultLibraryName() {
 #if defined(_WIN32)
     return QStringLiteral("Ftd2xx.dll");
@@ -52,7 +54,7 @@ int FtdiPort::loadLibrary() {
                  << loaded->errorString();
         return PortNoLibrary;
     }
-    library = loaded.release();
+    library = std::move(loaded);
     resolve(*library, "FT_Write", entry.write);
     resolve(*library, "FT_Read", entry.read);
     resolve(*library, "FT_Open", entry.open);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QLibrary;
 
@@ -41,6 +42,9 @@ public:
     static constexpr std::uint32_t readBufferSize = 1000000;
 
     explicit FtdiPort(LinkDriver driver);
+    ~FtdiPort();
+    FtdiPort(const FtdiPort&) = delete;
+    FtdiPort& operator=(const FtdiPort&) = delete;
 
     // The vendor library's name for this platform.
     static QString defaultLibraryName();
@@ -74,7 +78,9 @@ public:
 
     d2xx::Status status = d2xx::ok;
     d2xx::Handle handle = nullptr;
-    QLibrary* library = nullptr; // loaded once, never unloaded
+    // The loaded library. Deleting the object at the end leaves the code mapped: a driver
+    // library is never unloaded while the program runs.
+    std::unique_ptr<QLibrary> library;
     d2xx::EntryPoints entry{};
     // Serial number of the converter found by findDevice; openDevice opens by it.
     char deviceSerial[16] = {};

@@ -2,6 +2,7 @@
 #include "FtdiPort.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,40 @@ TEST(SerialDeviceDriver, SearchFindsNoConverterOnAMachineWithoutOne) {
     port.loadLibrary();
     const int result = port.findDevice();
     EXPECT_TRUE(result == FtdiPort::PortNotFound || result == FtdiPort::PortNoDevices) << result;
+}
+
+// The simulator's pseudo-terminal server, reached the way a user reaches it with --port.
+TEST(SerialDeviceDriver, TalksToTheSimulatorOverItsPseudoTerminal) {
+    QProcess server;
+    server.start(KESTROVA_Q470_SIM, {"--period=200"});
+    ASSERT_TRUE(server.waitForStarted(3000));
+    ASSERT_TRUE(server.waitForReadyRead(3000));
+    const QString device = QString::fromLocal8Bit(server.readLine()).trimmed();
+    ASSERT_TRUE(device.startsWith("/dev/")) << device.toStdString();
+
+    LinkDriver driver;
+    driver.kind = LinkDriver::Kind::SerialDevice;
+    driver.devicePath = device;
+    FtdiPort port(driver);
+    port.loadLibrary();
+    ASSERT_EQ(port.findDevice(), FtdiPort::PortOk);
+    ASSERT_EQ(port.openDevice(), FtdiPort::PortOk);
+
+    SilentHost host;
+    CommandExchange exchange(port, host);
+    port.writeText("#BM?IDNF*");
+    EXPECT_TRUE(exchange.readAnswer().contains("ZMR-Q470-00"));
+    port.writeText("#BM$MDM0*");
+    EXPECT_EQ(exchange.readAnswer(), "#BM MDM=0*\r\n");
+
+    // Start the stream: blocks arrive on their own, each ending in the frame end.
+    port.writeText("#BMSMBSv*");
+    EXPECT_TRUE(exchange.pollAnswer());
+    port.writeText("#BM?MES*");
+    exchange.awaitAnswer();
+    port.closeDevice();
+
+    server.terminate();
+    EXPECT_TRUE(server.waitForFinished(3000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
 }

@@ -1,0 +1,363 @@
+#include "SimulatorOptions.h"
+
+#include "CivilTime.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace kestrova::sim {
+
+namespace {
+
+// Whole-text numbers only; std::from_chars never looks at the C locale.
+bool parseDouble(std::string_view text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+}
+
+bool parseInteger(std::string_view text, long long& value) {
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+bool parseSwitch(std::string_view text, bool& value) {
+    for (const char* on : {"1", "on", "yes", "true"})
+        if (text == on) {
+            value = true;
+            return true;
+        }
+    for (const char* off : {"0", "off", "no", "false"})
+        if (text == off) {
+            value = false;
+            return true;
+        }
+    return false;
+}
+
+bool integerIn(std::string_view text, long long low, long long high, long long& value,
+               std::string& error) {
+    if (parseInteger(text, value) && value >= low && value <= high)
+        return true;
+    error = "expects a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return false;
+}
+
+bool numberIn(std::string_view text, double low, double high, double& value, std::string& error,
+              const char* range) {
+    if (parseDouble(text, value) && value >= low && value <= high)
+        return true;
+    error = std::string("expects a number ") + range;
+    return false;
+}
+
+bool nonEmptyText(std::string_view text, std::string& target, std::string& error) {
+    if (text.empty()) {
+        error = "expects a text";
+        return false;
+    }
+    target = std::string(text);
+    return true;
+}
+
+bool onOff(SimulatorOptions& o, Fault f, std::string_view text, std::string& error) {
+    bool on = false;
+    if (!parseSwitch(text, on)) {
+        error = "expects 1/0, on/off, yes/no or true/false";
+        return false;
+    }
+    o.faults[static_cast<std::size_t>(f)] = {on, 0};
+    return true;
+}
+
+bool counted(SimulatorOptions& o, Fault f, std::string_view text, long long low, long long high,
+             std::string& error) {
+    long long n = 0;
+    if (!integerIn(text, low, high, n, error))
+        return false;
+    o.enable(f, static_cast<long>(n));
+    return true;
+}
+
+// "lat,lon;lat,lon;..." in decimal degrees.
+bool parseRoute(std::string_view text, std::vector<GeoPoint>& route, std::string& error) {
+    std::vector<GeoPoint> points;
+    while (!text.empty()) {
+        const std::size_t semicolon = text.find(';');
+        const std::string_view point = text.substr(0, semicolon);
+        text =
+            semicolon == std::string_view::npos ? std::string_view() : text.substr(semicolon + 1);
+        const std::size_t comma = point.find(',');
+        GeoPoint p;
+        if (comma == std::string_view::npos || !parseDouble(point.substr(0, comma), p.latitude) ||
+            !parseDouble(point.substr(comma + 1), p.longitude) || std::fabs(p.latitude) > 89.9 ||
+            std::fabs(p.longitude) > 180.0) {
+            error = "expects waypoints \"lat,lon;lat,lon;...\" in decimal degrees";
+            return false;
+        }
+        points.push_back(p);
+    }
+    if (points.size() < 2) {
+        error = "expects at least two waypoints \"lat,lon;lat,lon\"";
+        return false;
+    }
+    route = std::move(points);
+    return true;
+}
+
+const std::vector<OptionSpec> table = {
+    {"model", "TEXT", "instrument model in the identity answer (ZMR-Q470-00)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.instrumentModel, e);
+     }},
+    {"firmware", "VERSION", "firmware version in the identity answer (1.86)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.firmwareVersion, e);
+     }},
+    {"firmware-date", "dd/MM/yy", "firmware date in the identity answer (14/01/20)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.firmwareDate, e);
+     }},
+    {"serial", "TEXT", "instrument serial number in the identity answer (241Q0417)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.serialNumber, e);
+     }},
+    {"probe", "MODEL", "probe model, 8 characters; the 4th is its band count (EZ-4K-72)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.probeModel, e);
+     }},
+    {"calibration", "dd/MM/yy", "probe calibration date (12/11/19)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.calibrationDate, e);
+     }},
+    {"unit", "TEXT", "unit of the field values: V/m, A/m, mT, kV/m or uT (V/m)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.unit, e);
+     }},
+    {"period", "MS", "block period in milliseconds, 10 to 3600000 (1000)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         long long ms = 0;
+         if (!integerIn(t, 10, 3600000, ms, e))
+             return false;
+         o.blockPeriod = std::chrono::milliseconds(ms);
+         return true;
+     }},
+    {"route", "LAT,LON;LAT,LON;...",
+     "waypoints in decimal degrees, driven round and round (a town loop)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return parseRoute(t, o.route, e);
+     }},
+    {"speed", "M/S", "mean speed in m/s, 0 to 100; it swings by half of it (9)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return numberIn(t, 0.0, 100.0, o.speed, e, "from 0 to 100");
+     }},
+    {"field-min", "VALUE", "lowest wideband field value (0.30)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return numberIn(t, 0.0, 65.0, o.fieldMin, e, "from 0 to 65");
+     }},
+    {"field-max", "VALUE", "highest wideband field value, at most 65 (8.00)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return numberIn(t, 0.0, 65.0, o.fieldMax, e, "from 0 to 65");
+     }},
+    {"gps-start", "\"dd/MM/yy hh:mm:ss\"", "UTC at power-on, or \"now\" (05/03/20 09:07:00)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         if (t == "now") {
+             o.gpsStart = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+             return true;
+         }
+         const std::optional<CivilTime> c = parseDayMonthYearTime(t);
+         if (!c) {
+             e = "expects \"dd/MM/yy hh:mm:ss\" or \"now\"";
+             return false;
+         }
+         o.gpsStart = toMillis(*c);
+         return true;
+     }},
+    {"clock-offset", "SECONDS", "instrument clock minus UTC, -43200 to 43200 (3600)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         long long s = 0;
+         if (!integerIn(t, -43200, 43200, s, e))
+             return false;
+         o.clockOffsetSeconds = s;
+         return true;
+     }},
+    {"erase-time", "MS", "time the first erase step takes, 0 to 600000 (2000)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         long long ms = 0;
+         if (!integerIn(t, 0, 600000, ms, e))
+             return false;
+         o.eraseTime = std::chrono::milliseconds(ms);
+         return true;
+     }},
+    {"seed", "N", "seed of the noise and of the faults' random choices (470)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         long long s = 0;
+         if (!integerIn(t, 0, 9007199254740991LL, s, e))
+             return false;
+         o.seed = static_cast<std::uint64_t>(s);
+         return true;
+     }},
+    // Faults.
+    {"split-frames", "", "fault: every frame arrives in two to four chunks",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::SplitFrames, t, e);
+     }},
+    {"nul-bytes", "", "fault: a NUL byte inside every frame",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::NulInChunk, t, e);
+     }},
+    {"garbage", "", "fault: line noise before every frame",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::GarbageBetweenFrames, t, e);
+     }},
+    {"silent-after", "N", "fault: answer the first N commands, then send nothing",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return counted(o, Fault::SilentAfter, t, 0, 1000000000, e);
+     }},
+    {"no-hash", "", "fault: answers without their leading '#'",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::AnswersWithoutHash, t, e);
+     }},
+    {"void-fixes", "", "fault: every fix sentence void (status V)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::VoidFixes, t, e);
+     }},
+    {"gsa", "", "fault: blocks carry a $GPGSA sentence",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::GsaSentence, t, e);
+     }},
+    {"no-gps", "", "fault: blocks carry no GPS sentence",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::NoGpsSentence, t, e);
+     }},
+    {"low-battery", "", "fault: battery 3.44, 3.46, 3.47 V in turn",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::LowBattery, t, e);
+     }},
+    {"probe-exchange-after", "N", "fault: another probe from the (N+1)-th probe query on",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return counted(o, Fault::ProbeExchange, t, 0, 1000000000, e);
+     }},
+    {"wifi-stays-on", "", "fault: the wifi module ignores the switch-off",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::WifiStaysOn, t, e);
+     }},
+    {"refuse-erase", "STEP", "fault: erase step 1 (EEM) or 2 (ERM) answers an error",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return counted(o, Fault::RefusedErase, t, 1, 2, e);
+     }},
+    {"wrong-clock-echo", "", "fault: the time echo is one second behind",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::WrongClockEcho, t, e);
+     }},
+    {"unplug-after", "SECONDS", "fault: the device disappears N seconds after power-on",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return counted(o, Fault::Unplug, t, 0, 1000000000, e);
+     }},
+};
+
+const OptionSpec* findOption(std::string_view name) {
+    for (const OptionSpec& o : table)
+        if (name == o.name)
+            return &o;
+    return nullptr;
+}
+
+void apply(ParsedOptions& result, const OptionSpec& option, std::string_view text,
+           const std::string& shownName) {
+    std::string error;
+    if (!option.apply(result.options, text, error))
+        result.errors.push_back(shownName + "=" + std::string(text) + ": " + error);
+}
+
+} // namespace
+
+const char* faultName(Fault fault) {
+    static const char* const names[faultCount] = {
+        "split-frames",  "nul-bytes",    "garbage",          "silent-after", "no-hash",
+        "void-fixes",    "gsa",          "no-gps",           "low-battery",  "probe-exchange-after",
+        "wifi-stays-on", "refuse-erase", "wrong-clock-echo", "unplug-after"};
+    const auto i = static_cast<std::size_t>(fault);
+    return i < faultCount ? names[i] : "";
+}
+
+const std::vector<OptionSpec>& optionTable() {
+    return table;
+}
+
+std::string environmentName(const OptionSpec& option) {
+    std::string name = "KESTROVA_SIM_";
+    for (const char* c = option.name; *c; ++c)
+        name += *c == '-' ? '_' : static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+    return name;
+}
+
+std::string optionsHelp(bool environmentNames) {
+    std::string out;
+    for (const OptionSpec& o : table) {
+        std::string left = "  ";
+        if (environmentNames) {
+            left += environmentName(o) + "=" + (*o.value ? o.value : "1");
+        } else {
+            left += std::string("--") + o.name;
+            if (*o.value)
+                left += std::string("=") + o.value;
+        }
+        if (left.size() < 30)
+            left.append(30 - left.size(), ' ');
+        else
+            left += "\n" + std::string(30, ' ');
+        out += left + o.help + "\n";
+    }
+    return out;
+}
+
+ParsedOptions optionsFromEnvironment(const std::function<const char*(const char*)>& lookup) {
+    ParsedOptions result;
+    for (const OptionSpec& o : table) {
+        const std::string name = environmentName(o);
+        const char* value = lookup(name.c_str());
+        if (value && *value)
+            apply(result, o, value, name);
+    }
+    return result;
+}
+
+ParsedOptions optionsFromArguments(const std::vector<std::string>& arguments) {
+    ParsedOptions result;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            result.help = true;
+            continue;
+        }
+        if (argument.compare(0, 2, "--") != 0) {
+            result.errors.push_back(argument + ": not an option");
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name =
+            argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const OptionSpec* option = findOption(name);
+        if (!option) {
+            result.errors.push_back("--" + name + ": unknown option");
+            continue;
+        }
+        if (equals != std::string::npos) {
+            apply(result, *option, std::string_view(argument).substr(equals + 1), "--" + name);
+        } else if (!*option->value) {
+            apply(result, *option, "1", "--" + name);
+        } else if (i + 1 < arguments.size()) {
+            apply(result, *option, arguments[++i], "--" + name);
+        } else {
+            result.errors.push_back("--" + name + ": needs a value");
+        }
+    }
+    return result;
+}
+
+} // namespace kestrova::sim

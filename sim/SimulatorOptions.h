@@ -1,0 +1,113 @@
+#pragma once
+
+// What the simulated ZMR-Q470-00 is and which faults it shows. The same option names serve
+// the command line of q470-sim ("--name=value") and the environment of the D2XX-compatible
+// library ("KESTROVA_SIM_NAME=value", dashes as underscores).
+
+#include "Route.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova::sim {
+
+// The switchable failure modes. Each changes one thing the program sees; where a fault
+// takes a number, it is its FaultSetting::parameter.
+enum class Fault {
+    SplitFrames,          // every frame reaches the port in two to four chunks, ms apart
+    NulInChunk,           // a NUL byte halfway through every frame: the program drops what
+                          // follows it in the same read
+    GarbageBetweenFrames, // line noise (never '#', '*', CR, LF or NUL) before every frame
+    SilentAfter,          // N: answers the first N commands, then sends nothing at all
+    AnswersWithoutHash,   // answers lack their leading '#', so a frame start is never seen
+    VoidFixes,            // fix sentences report status V with empty position fields
+    GsaSentence,          // blocks carry a $GPGSA sentence after the fix sentence
+    NoGpsSentence,        // blocks carry no GPS sentence at all
+    LowBattery,           // the battery reads 3.44, 3.46 and 3.47 V in turn
+    ProbeExchange,        // N: from the (N+1)-th probe query on, another probe is mounted
+    WifiStaysOn,          // the wifi module ignores the switch-off
+    RefusedErase,         // 1 or 2: that erase step answers an error
+    WrongClockEcho,       // the time echo is one second behind the time just set
+    Unplug,               // N: the device disappears N seconds after power-on
+};
+constexpr std::size_t faultCount = static_cast<std::size_t>(Fault::Unplug) + 1;
+
+// The option that switches the fault ("split-frames", ...).
+const char* faultName(Fault fault);
+
+struct FaultSetting {
+    bool on = false;
+    long parameter = 0;
+};
+
+struct SimulatorOptions {
+    // Identity answer.
+    std::string instrumentModel = "ZMR-Q470-00";
+    std::string firmwareVersion = "1.86";
+    std::string firmwareDate = "14/01/20";
+    std::string serialNumber = "241Q0417";
+    // Probe answer, blocks and memory header. The fourth character of the model is its
+    // band count.
+    std::string probeModel = "EZ-4K-72";
+    std::string calibrationDate = "12/11/19";
+    std::string unit = "V/m";
+
+    std::chrono::milliseconds blockPeriod{1000};
+    std::vector<GeoPoint> route = defaultRoute();
+    double speed = 9.0; // mean, metres per second; the actual speed swings by half of it
+    // The wideband value sweeps between these along the route, so any alarm limit in
+    // between is crossed now and then; each band carries a share of it (a sixth to three
+    // quarters) that changes along the route.
+    double fieldMin = 0.30;
+    double fieldMax = 8.00;
+    // UTC at power-on, in milliseconds since 1970 (05/03/20 09:07:00 unless set).
+    std::int64_t gpsStart = 1583399220000;
+    // The instrument's clock runs this far ahead of UTC until it is set.
+    std::int64_t clockOffsetSeconds = 3600;
+    std::chrono::milliseconds eraseTime{2000};
+    std::uint64_t seed = 470;
+
+    std::array<FaultSetting, faultCount> faults{};
+
+    bool has(Fault f) const { return faults[static_cast<std::size_t>(f)].on; }
+    long parameter(Fault f) const { return faults[static_cast<std::size_t>(f)].parameter; }
+    SimulatorOptions& enable(Fault f, long parameter = 0) {
+        faults[static_cast<std::size_t>(f)] = {true, parameter};
+        return *this;
+    }
+};
+
+// One entry of the option table.
+struct OptionSpec {
+    const char* name;  // "--name" on the command line
+    const char* value; // placeholder shown in the help; empty for an on/off switch
+    const char* help;
+    // Sets the option from its text; false with a reason when the text does not fit.
+    bool (*apply)(SimulatorOptions& options, std::string_view text, std::string& error);
+};
+
+const std::vector<OptionSpec>& optionTable();
+// "KESTROVA_SIM_" + the name in upper case with '_' for '-'.
+std::string environmentName(const OptionSpec& option);
+// The option table as help text, one option per line (or two for long ones).
+std::string optionsHelp(bool environmentNames);
+
+struct ParsedOptions {
+    SimulatorOptions options;
+    std::vector<std::string> errors; // one message per rejected option; the rest still apply
+    bool help = false;               // "--help" or "-h" was given
+};
+
+// Reads every option of the table through lookup (getenv, or a map in a test); an unset
+// or empty variable leaves the default.
+ParsedOptions optionsFromEnvironment(const std::function<const char*(const char*)>& lookup);
+// "--name=value" or "--name value"; a switch alone, or "--name=1"/"--name=0".
+ParsedOptions optionsFromArguments(const std::vector<std::string>& arguments);
+
+} // namespace kestrova::sim
