@@ -1,0 +1,47 @@
+#pragma once
+
+// The program's small INI settings files, written through QSettings: the sample-distance
+// settings (KestrovaInit.ini) and one alarm-limits file per probe model. Both carry a
+// format marker; a file whose marker reads back otherwise is replaced by defaults.
+// Keys are looked up without regard to case on every platform.
+
+#include <QString>
+
+namespace kestrova {
+
+constexpr int settingsMarker = 3569;
+
+struct SampleDistanceSetting {
+    float sampleDistance = 0.0f;      // metres per second: the speed warning's threshold
+    float userDefinedDistance = 0.0f; // the "User defined" choice's value
+    int distanceChoice = 0;           // 0 urban (5), 1 non-urban (10), 2 user defined
+    int checkCode = 0;
+};
+
+struct AlarmLimits {
+    int storedProbeIndex = 0;
+    int bandNumber = 0; // 0 until a probe is set up: nothing is written then
+    float wbLimit = 0.0f;
+    float e2Limit = 0.0f;
+    float e3Limit = 0.0f;
+    float e4Limit = 0.0f;
+    QString wbUnit, e2Unit, e3Unit, e4Unit;
+    bool alarmEnabled = false;
+    int checkCode = 0;
+};
+
+// Missing or unconvertible values read as 0, empty or false; so does an unreadable file.
+SampleDistanceSetting readSettingsFile(const QString& path);
+void writeSettingsFile(const QString& path, const SampleDistanceSetting& s);
+SampleDistanceSetting defaultSampleDistance();
+// The start-up rule: read the file; without it or with a foreign marker, write defaults.
+SampleDistanceSetting loadSampleDistanceSettings(const QString& path);
+
+AlarmLimits readLimitsFile(const QString& path);
+// Writes nothing while bandNumber is 0.
+void writeLimitsFile(const QString& path, const AlarmLimits& limits);
+AlarmLimits defaultLimits(int probeIndex, int bandCount, const QString& unit);
+// The probe set-up rule: the file's values when its marker is right, else defaults written.
+AlarmLimits loadLimits(const QString& path, int probeIndex, int bandCount, const QString& unit);
+
+} // namespace kestrova

@@ -1,0 +1,133 @@
+#include "SettingsFiles.h"
+#include "FileBytes.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+using namespace kestrova;
+using kestrova::test::readFile;
+using kestrova::test::TempDir;
+using kestrova::test::writeFile;
+
+namespace {
+
+QString pathIn(const TempDir& dir, const char* name) {
+    return QString::fromStdString(dir.file(name));
+}
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(SettingsFiles, FirstStartWritesTheDefaults) {
+    TempDir dir;
+    const QString path = pathIn(dir, "KestrovaInit.ini");
+    SampleDistanceSetting s = loadSampleDistanceSettings(path);
+    EXPECT_EQ(s.sampleDistance, 5.0f);
+    EXPECT_EQ(s.userDefinedDistance, 7.5f);
+    EXPECT_EQ(s.distanceChoice, 0);
+    EXPECT_EQ(s.checkCode, settingsMarker);
+
+    const std::string text = readFile(path.toStdString());
+    EXPECT_NE(text.find("[General]"), std::string::npos);
+    EXPECT_NE(text.find("CheckCode=3569"), std::string::npos);
+    EXPECT_NE(text.find("SampleDistance=@Variant("), std::string::npos)
+        << "floats are stored as the settings class stores a float:\n"
+        << text;
+    SampleDistanceSetting back = readSettingsFile(path);
+    EXPECT_EQ(back.sampleDistance, 5.0f);
+    EXPECT_EQ(back.userDefinedDistance, 7.5f);
+}
+
+TEST(SettingsFiles, ForeignMarkerIsReplacedByDefaults) {
+    TempDir dir;
+    const QString path = pathIn(dir, "KestrovaInit.ini");
+    writeFile(path.toStdString(),
+              "[General]\nSampleDistance=12\nuserDefineSD=9.5\nwhichDistance=2\nCheckCode=12\n");
+    SampleDistanceSetting s = loadSampleDistanceSettings(path);
+    EXPECT_EQ(s.userDefinedDistance, 7.5f) << "the user-defined distance of a foreign file is lost";
+    EXPECT_EQ(readSettingsFile(path).checkCode, settingsMarker);
+
+    // Without any marker too.
+    writeFile(path.toStdString(), "[General]\nSampleDistance=12\n");
+    EXPECT_EQ(loadSampleDistanceSettings(path).sampleDistance, 5.0f);
+}
+
+TEST(SettingsFiles, KeysMatchWithoutRegardToCaseAndPlainDecimalsRead) {
+    TempDir dir;
+    const QString path = pathIn(dir, "KestrovaInit.ini");
+    writeFile(path.toStdString(), "[General]\nsampledistance=12.5\nUSERDEFINESD=abc\n"
+                                  "WhichDistance=2\ncheckcode=3569\n");
+    SampleDistanceSetting s = loadSampleDistanceSettings(path);
+    EXPECT_EQ(s.checkCode, settingsMarker) << "CheckCode is found as checkcode";
+    EXPECT_EQ(s.sampleDistance, 12.5f);
+    EXPECT_EQ(s.userDefinedDistance, 0.0f) << "text that does not convert reads as 0";
+    EXPECT_EQ(s.distanceChoice, 2);
+
+    // Writing replaces the other spellings instead of adding a second key.
+    writeSettingsFile(path, s);
+    const std::string text = readFile(path.toStdString());
+    EXPECT_EQ(countOf(text, "CheckCode="), 1) << text;
+    EXPECT_EQ(countOf(text, "checkcode="), 0) << text;
+    EXPECT_EQ(countOf(text, "SampleDistance="), 1) << text;
+    EXPECT_EQ(readSettingsFile(path).sampleDistance, 12.5f);
+}
+
+TEST(SettingsFiles, NewProbeGetsDefaultLimitsWithItsUnit) {
+    TempDir dir;
+    const QString path = pathIn(dir, "EZ-4K-72_limits.dat");
+    AlarmLimits l = loadLimits(path, 4, 4, "V/m");
+    EXPECT_EQ(l.storedProbeIndex, 4);
+    EXPECT_EQ(l.bandNumber, 4);
+    for (float limit : {l.wbLimit, l.e2Limit, l.e3Limit, l.e4Limit})
+        EXPECT_EQ(limit, 200.0f);
+    for (const QString& unit : {l.wbUnit, l.e2Unit, l.e3Unit, l.e4Unit})
+        EXPECT_EQ(unit, "V/m");
+    EXPECT_FALSE(l.alarmEnabled);
+
+    AlarmLimits back = readLimitsFile(path);
+    EXPECT_EQ(back.checkCode, settingsMarker);
+    EXPECT_EQ(back.e3Limit, 200.0f);
+    EXPECT_EQ(back.e4Unit, "V/m");
+    EXPECT_FALSE(back.alarmEnabled);
+}
+
+TEST(SettingsFiles, LimitsFileRules) {
+    TempDir dir;
+    const QString path = pathIn(dir, "HZ-1K-71_limits.dat");
+
+    // Hand-edited plain decimal with a valid marker: used as written.
+    writeFile(path.toStdString(), "[General]\nBandNumber=1\nWbLimit=12.5\nWbLimitU=A/m\n"
+                                  "IsAlarmEnabled=true\nCheckCode=3569\n");
+    AlarmLimits edited = loadLimits(path, 5, 1, "uT");
+    EXPECT_EQ(edited.wbLimit, 12.5f);
+    EXPECT_EQ(edited.wbUnit, "A/m");
+    EXPECT_TRUE(edited.alarmEnabled);
+
+    // No marker: the values are discarded and defaults written with the probe's unit.
+    writeFile(path.toStdString(), "[General]\nBandNumber=1\nWbLimit=12.5\n");
+    AlarmLimits fresh = loadLimits(path, 5, 1, "uT");
+    EXPECT_EQ(fresh.wbLimit, 200.0f);
+    EXPECT_EQ(readLimitsFile(path).wbUnit, "uT");
+
+    // Nothing set up yet: nothing written.
+    const QString unset = pathIn(dir, "unset_limits.dat");
+    writeLimitsFile(unset, AlarmLimits{});
+    EXPECT_FALSE(QFileInfo::exists(unset));
+}
+
+TEST(SettingsFiles, UnreadableFileReadsAsEmptyAndGetsDefaults) {
+    TempDir dir;
+    const QString path = pathIn(dir, "folder");
+    std::filesystem::create_directory(path.toStdString());
+    SampleDistanceSetting s = loadSampleDistanceSettings(path);
+    EXPECT_EQ(s.sampleDistance, 5.0f) << "an unreadable file counts as a foreign one";
+    EXPECT_EQ(readSettingsFile(path).checkCode, 0);
+}
