@@ -1,0 +1,109 @@
+#include "ProbeIdentification.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::string partAt(const std::vector<std::string>& parts, std::size_t i) {
+    return i < parts.size() ? parts[i] : std::string();
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+const std::string probeTag = "#BM PRB=";
+
+} // namespace
+
+const std::array<std::string, 9> supportedProbes = {
+    "EZ-1K-71", "EZ-1K-71", "EZ-1K-73", "EZ-4K-71", "EZ-4K-72",
+    "HZ-1K-71", "EZ-1K-75", "EZ-1K-76", "EZ-1K-78",
+};
+
+InstrumentIdentity parseIdentity(const std::string& answer) {
+    const std::vector<std::string> parts = split(answer, ';');
+    const std::vector<std::string> makerAndModel = split(partAt(parts, 1), ',');
+    const std::vector<std::string> firmware = split(partAt(parts, 2), ' ');
+    InstrumentIdentity id;
+    id.model = partAt(makerAndModel, 1);
+    id.firmwareVersion = partAt(firmware, 1);
+    id.firmwareDate = partAt(firmware, 2);
+    id.serialNumber = partAt(parts, 3);
+    return id;
+}
+
+ProbeAnswer parseProbeAnswer(const std::string& answer) {
+    ProbeAnswer p;
+    const std::size_t tag = answer.find(probeTag);
+    if (tag == std::string::npos)
+        return p;
+    const std::vector<std::string> parts = split(answer.substr(tag), ';');
+    if (parts.size() > 2) {
+        p.result = ProbeAnswer::Result::TooManyParts;
+        return p;
+    }
+    p.result = ProbeAnswer::Result::Read;
+    const std::vector<std::string> first = split(parts[0], ':');
+    p.probeModel = first[0].substr(std::min(first[0].size(), probeTag.size()), 8);
+    p.calibrationDate = partAt(first, 1);
+    p.probeUnit = split(partAt(parts, 1), ':')[0];
+    return p;
+}
+
+ProbeMatch matchProbe(const std::string& probeModel) {
+    ProbeMatch m;
+    for (std::size_t i = 0; i < supportedProbes.size(); ++i) {
+        if (probeModel.find(supportedProbes[i]) == std::string::npos)
+            continue;
+        m.index = static_cast<int>(i);
+        if (probeModel.find("EZ-1K-75") != std::string::npos ||
+            probeModel.find("EZ-1K-76") != std::string::npos)
+            m.needsFirmware185 = true;
+    }
+    return m;
+}
+
+int bandCountOf(const std::string& probeModel) {
+    if (probeModel.size() < 4 || probeModel[3] < '0' || probeModel[3] > '9')
+        return 0;
+    return probeModel[3] - '0';
+}
+
+bool firmwareAtLeast(const std::string& version, double minimum) {
+    // The whole text must be a number, blanks around it aside; otherwise it counts as 0.
+    std::size_t begin = 0, end = version.size();
+    while (begin < end && isBlank(version[begin]))
+        ++begin;
+    while (end > begin && isBlank(version[end - 1]))
+        --end;
+    float value = 0.0f;
+    const char* first = version.data() + begin;
+    const char* last = version.data() + end;
+    if (first != last && *first == '+')
+        ++first;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last || first == last)
+        value = 0.0f;
+    return static_cast<double>(value) >= minimum;
+}
+
+} // namespace kestrova
