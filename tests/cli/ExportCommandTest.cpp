@@ -1,6 +1,6 @@
 #include "ExportCommand.h"
 #include "FileBytes.h"
-#include "SessionLog.h"
+#include "LoggedText.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

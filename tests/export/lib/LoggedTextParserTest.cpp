@@ -1,6 +1,6 @@
 #include "LoggedTextParser.h"
 #include "FileBytes.h"
-#include "SessionLog.h"
+#include "LoggedText.h"
 
 #include <gtest/gtest.h>
 
