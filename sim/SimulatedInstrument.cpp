@@ -1,5 +1,7 @@
 #include "SimulatedInstrument.h"
 
+#include <fstream>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -545,6 +547,9 @@ void SimulatedInstrument::receive(std::string_view bytes, SimTime now) {
 
 void SimulatedInstrument::handleCommand(const std::string& command, SimTime now) {
     commands_.push_back(command);
+    // Lets a test that reaches the instrument through a front see what it was sent.
+    if (!options_.commandLog.empty())
+        std::ofstream(options_.commandLog, std::ios::app | std::ios::binary) << command << '\n';
     if (options_.has(Fault::SilentAfter) &&
         static_cast<long long>(commands_.size()) > options_.parameter(Fault::SilentAfter))
         silent_ = true;

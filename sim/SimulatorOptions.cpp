@@ -201,6 +201,10 @@ const std::vector<OptionSpec> table = {
          o.seed = static_cast<std::uint64_t>(s);
          return true;
      }},
+    {"command-log", "FILE", "append every command received to FILE, one a line (for tests)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.commandLog, e);
+     }},
     // Faults.
     {"split-frames", "", "fault: every frame arrives in two to four chunks",
      [](SimulatorOptions& o, std::string_view t, std::string& e) {

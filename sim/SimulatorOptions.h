@@ -72,6 +72,7 @@ struct SimulatorOptions {
     std::int64_t clockOffsetSeconds = 3600;
     std::chrono::milliseconds eraseTime{2000};
     std::uint64_t seed = 470;
+    std::string commandLog; // empty: commands are only counted in memory
 
     std::array<FaultSetting, faultCount> faults{};
 

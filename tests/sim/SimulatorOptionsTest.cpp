@@ -48,6 +48,8 @@ const std::vector<Case>& everyOption() {
         {"clock-offset", "-7200", [](auto& o) { return o.clockOffsetSeconds == -7200; }},
         {"erase-time", "0", [](auto& o) { return o.eraseTime == 0ms; }},
         {"seed", "12345", [](auto& o) { return o.seed == 12345u; }},
+        {"command-log", "/tmp/commands.txt",
+         [](auto& o) { return o.commandLog == "/tmp/commands.txt"; }},
         {"split-frames", "1", [](auto& o) { return o.has(Fault::SplitFrames); }},
         {"nul-bytes", "on", [](auto& o) { return o.has(Fault::NulInChunk); }},
         {"garbage", "yes", [](auto& o) { return o.has(Fault::GarbageBetweenFrames); }},

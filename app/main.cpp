@@ -1,0 +1,73 @@
+// Kestrova: the splash window, then the monitoring window, which runs the program.
+
+#include "DataFolder.h"
+#include "LinkOptions.h"
+#include "MainWindow.h"
+#include "Resources.h"
+#include "ViewerUi.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Without a display the toolkit would abort with a terse platform-plugin message.
+bool displayAvailable() {
+#if defined(Q_OS_LINUX)
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "kestrova: no display to show the window on.\n"
+                     "  Run it in a desktop session, or on a machine without one under a virtual\n"
+                     "  display:  xvfb-run -a %s %s\n"
+                     "  or without any window at all:  QT_QPA_PLATFORM=offscreen %s ...\n",
+                     argv[0], argc > 1 ? "--simulate" : "", argv[0]);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavrin-VQ"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tavrin-vq.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    kestrova::initialiseResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon/AppIcon.png")));
+
+    QString error;
+    const std::optional<kestrova::LinkOptions> options =
+        kestrova::LinkOptions::parse(app.arguments().mid(1), error);
+    if (!options) {
+        std::fprintf(stderr,
+                     "kestrova: %s\nUsage: kestrova [/speed] [--simulate | --port DEVICE | "
+                     "--d2xx LIBRARY]\n",
+                     qPrintable(error));
+        return 2;
+    }
+
+    kestrova::MainWindow splash;
+    splash.createMonitor = [&options]() -> QWidget* {
+        return new kestrova::ViewerUi(*options, kestrova::dataFolder());
+    };
+    splash.initialiseMonitor = [](QWidget* monitor) {
+        static_cast<kestrova::ViewerUi*>(monitor)->initialiseAfterSplash();
+    };
+    splash.show();
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "CommandExchange.h"
+#include "LinkOptions.h"
+#include "ProbeIdentification.h"
+#include "SessionLog.h"
+#include "SettingsFiles.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class ViewerUi;
+}
+class QTimer;
+
+namespace kestrova {
+
+class FtdiPort;
+class frmPBar;
+
+// The monitoring window: owner of the instrument connection, the session log and the
+// settings for the whole run.
+class ViewerUi : public QMainWindow, public ExchangeHost {
+    Q_OBJECT
+
+public:
+    enum class ConnectForm { StartUp, Button };
+
+    ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidget* parent = nullptr);
+    ~ViewerUi() override;
+
+    void initialiseAfterSplash();
+    bool openUsb();
+    bool disableWifi();
+    void connectInstrument(ConnectForm form);
+    int identifyProbe();
+    int loadProbeLimits(int index);
+    void showBands(int count);
+
+    // ExchangeHost: what the waits need from the window.
+    void showStatus(const QString& text, int timeoutMs) override;
+    void appendToLog(const QString& text) override;
+    void showWarning(const QString& text) override;
+
+    // Ends the process at the end of the close handler; tests replace it.
+    std::function<void(int)> endProcess;
+    // The waits' time limits; tests shorten them.
+    CommandExchange::Limits exchangeLimits;
+
+    Ui::ViewerUi* ui() const { return ui_.get(); }
+    FtdiPort* port() const { return port_.get(); }
+    const SessionLog& sessionLog() const { return log_; }
+    const AlarmLimits& alarmLimits() const { return limits_; }
+    const SampleDistanceSetting& sampleDistanceSetting() const { return distance_; }
+    const InstrumentIdentity& identity() const { return identity_; }
+    const QString& limitsPath() const { return limitsPath_; }
+    int acquisitionState() const { return acquisitionState_; }
+    bool instrumentConnected() const { return instrumentConnected_; }
+    bool usbOpen() const { return usbOpen_; }
+    bool speedDisplay() const { return options_.speedDisplay; }
+    int probeIndex() const { return probeIndex_; }
+    int bandCount() const { return bandCount_; }
+
+public slots:
+    void slotLanguageChanged(QAction* action);
+    void on_pbStart_clicked();
+    void on_pbExit_clicked();
+    void on_pbPause_clicked();
+    void on_pbStop_clicked();
+    void on_pbEraseMemory_clicked();
+    void mainTimerTimeout();
+    void updateLed();
+    void slotLedTimer_1s();
+    void slotLedTimer_03s();
+    void on_actionLimits_triggered();
+    void slotLimitsDone();
+    void slotUpdatePB();
+    void on_actionRelease_triggered();
+    void on_actionSerial_number_triggered();
+    void on_actionProbe_calibration_date_triggered();
+    void on_actionAbout_triggered();
+    void on_actionAlarm_triggered(bool checked);
+    void on_pbExportData_clicked();
+    void on_dialogExportData_closed();
+    void on_actionSample_distance_triggered();
+    void on_pbConnect_clicked();
+    void on_pbTime_clicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    CommandExchange exchange();
+    QString readAnswer();
+    void setButtons(std::initializer_list<QWidget*> widgets, bool enabled);
+    void applyScreenFonts();
+    void retranslateFixedCaptions();
+
+    std::unique_ptr<Ui::ViewerUi> ui_;
+    LinkOptions options_;
+    QString dataFolder_;
+    QString settingsPath_;
+    bool windows10_ = false;
+    bool usbOpen_ = false;
+    bool instrumentConnected_ = false;
+    bool skipCloseQuestion_ = false;
+    int acquisitionState_ = 0;
+    std::unique_ptr<FtdiPort> port_;
+    SessionLog log_;
+    SampleDistanceSetting distance_;
+    AlarmLimits limits_;
+    InstrumentIdentity identity_;
+    std::string probeModel_, calibrationDate_, probeUnit_;
+    int probeIndex_ = -1;
+    int bandCount_ = 0;
+    QString limitsPath_;
+    QString gpsLedStyle_;
+    QTimer* ledTimer1s_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    QTimer* ledTimer03s_ = nullptr;
+    frmPBar* progressWindow_ = nullptr;
+};
+
+// "Kestrova v. 1.11.0"
+QString applicationVersionTitle();
+
+} // namespace kestrova

@@ -1,0 +1,284 @@
+#include "DataFolder.h"
+#include "MainWindow.h"
+#include "QtPrinters.h"
+#include "TempDir.h"
+#include "ui_MainWindow.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+using kestrova::MainWindow;
+using kestrova::dataFolder;
+using kestrova::test::TempDir;
+
+namespace {
+
+// Calls back when the watched widget is shown.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void()> onShow) : onShow(std::move(onShow)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            onShow();
+        return false;
+    }
+    std::function<void()> onShow;
+};
+
+// Each test gets its own HOME, so the splash creates its data folder there. Qt finds the
+// documents folder through the XDG user-dirs file under XDG_CONFIG_HOME, else as
+// $HOME/Documents; neither exists in a fresh HOME.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedHome = qgetenv("HOME");
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home.path() / ".config").string()));
+    }
+    void TearDown() override {
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        dataFolder().clear();
+    }
+    QString homePath() const { return QString::fromStdString(home.path().string()); }
+    QString expectedDataFolder() const { return homePath() + "/Documents/Tavrinlab/Kestrova"; }
+
+    TempDir home;
+    QByteArray savedHome, savedConfig;
+};
+
+TEST_F(MainWindowTest, FormMatchesTheLayout) {
+    MainWindow splash;
+    Ui::MainWindow* ui = splash.ui();
+
+    EXPECT_EQ(splash.objectName(), "MainWindow");
+    EXPECT_EQ(splash.windowTitle(), "MainWindow");
+    EXPECT_EQ(splash.size(), QSize(709, 157));
+    EXPECT_EQ(splash.minimumSize(), QSize(500, 157));
+    EXPECT_EQ(splash.maximumSize(), QSize(711, 157));
+    EXPECT_EQ(splash.font().family(), "Arial");
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
+            EXPECT_EQ(splash.palette().color(group, role), QColor(255, 255, 255))
+                << group << " " << role;
+
+    EXPECT_EQ(splash.centralWidget(), ui->centralWidget);
+    EXPECT_EQ(ui->centralWidget->objectName(), "centralWidget");
+    EXPECT_EQ(ui->centralWidget->layout(), ui->verticalLayout);
+    EXPECT_EQ(ui->verticalLayout->objectName(), "verticalLayout");
+    EXPECT_EQ(ui->verticalLayout->spacing(), 6);
+    EXPECT_EQ(ui->verticalLayout->contentsMargins(), QMargins(11, 11, 11, 11));
+    ASSERT_EQ(ui->verticalLayout->count(), 2);
+    EXPECT_EQ(ui->verticalLayout->itemAt(0)->widget(), ui->label);
+    EXPECT_EQ(ui->verticalLayout->itemAt(1)->layout(), ui->horizontalLayout);
+
+    EXPECT_EQ(ui->label->objectName(), "label");
+    EXPECT_TRUE(ui->label->text().isEmpty());
+    EXPECT_TRUE(ui->label->hasScaledContents());
+    EXPECT_EQ(ui->label->maximumSize(), QSize(693, 107));
+
+    EXPECT_EQ(ui->horizontalLayout->objectName(), "horizontalLayout");
+    EXPECT_EQ(ui->horizontalLayout->spacing(), 6);
+    ASSERT_EQ(ui->horizontalLayout->count(), 3);
+    EXPECT_EQ(ui->horizontalLayout->itemAt(0)->widget(), ui->CMBUSB);
+    QSpacerItem* spacer = ui->horizontalLayout->itemAt(1)->spacerItem();
+    ASSERT_NE(spacer, nullptr);
+    EXPECT_EQ(spacer->sizeHint(), QSize(260, 20));
+    EXPECT_EQ(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+    EXPECT_EQ(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+    EXPECT_EQ(ui->horizontalLayout->itemAt(2)->widget(), ui->cmdExit);
+
+    EXPECT_EQ(ui->CMBUSB->objectName(), "CMBUSB");
+    EXPECT_EQ(ui->CMBUSB->text(), "Connect");
+    EXPECT_EQ(ui->CMBUSB->font().pointSize(), 10);
+    EXPECT_TRUE(ui->CMBUSB->font().bold());
+    EXPECT_EQ(ui->cmdExit->objectName(), "cmdExit");
+    EXPECT_EQ(ui->cmdExit->text(), "Exit");
+    EXPECT_EQ(ui->cmdExit->font().family(), "Arial");
+    EXPECT_EQ(ui->cmdExit->font().pointSize(), 10);
+    EXPECT_TRUE(ui->cmdExit->font().bold());
+    EXPECT_EQ(ui->cmdExit->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(ui->cmdExit->maximumSize(), QSize(16777215, 16777215));
+}
+
+TEST_F(MainWindowTest, LogoComesFromTheResources) {
+    MainWindow splash;
+    const QPixmap logo = splash.ui()->label->pixmap(Qt::ReturnByValue);
+    ASSERT_FALSE(logo.isNull());
+    // Rendered at the label's largest size, so stretching it to the label keeps its shape.
+    EXPECT_EQ(logo.size(), QSize(693, 107));
+    EXPECT_EQ(logo.toImage(), QImage(":/icon/icon/Logo.png").convertToFormat(logo.toImage().format()));
+
+    const QImage icon(":/icon/icon/AppIcon.png");
+    EXPECT_EQ(icon.size(), QSize(256, 256));
+}
+
+// What shows is the logo on white: both buttons hidden, no title bar.
+TEST_F(MainWindowTest, SplashShowsNoButtonsAndNoTitleBar) {
+    MainWindow splash;
+    splash.show();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_TRUE(splash.isWindow());
+    EXPECT_FALSE(splash.ui()->CMBUSB->isVisible());
+    EXPECT_FALSE(splash.ui()->cmdExit->isVisible());
+    EXPECT_TRUE(splash.ui()->label->isVisible());
+
+    // The customise hint alone (a parentless widget is always of the Window type).
+    EXPECT_EQ(splash.windowFlags(), Qt::Window | Qt::CustomizeWindowHint);
+}
+
+TEST_F(MainWindowTest, SplashIsCentredOnTheAvailableArea) {
+    MainWindow splash;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QPoint offset = splash.geometry().center() - screen->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 1) << offset.x() << "," << offset.y();
+}
+
+// The height stays 157 at every width the window allows.
+TEST_F(MainWindowTest, HeightIsFixed) {
+    MainWindow splash;
+    splash.show();
+    for (const auto& [asked, expected] :
+         {std::pair{QSize(500, 157), QSize(500, 157)}, {QSize(600, 300), QSize(600, 157)},
+          {QSize(711, 100), QSize(711, 157)}, {QSize(300, 157), QSize(500, 157)},
+          {QSize(900, 900), QSize(711, 157)}}) {
+        splash.resize(asked);
+        EXPECT_EQ(splash.size(), expected) << asked.width() << "x" << asked.height();
+    }
+}
+
+// The slots keep this order in the meta-object.
+TEST_F(MainWindowTest, SlotsAreDeclaredInOrder) {
+    const QMetaObject* meta = &MainWindow::staticMetaObject;
+    int previous = -1;
+    for (const char* slot : {"FormLoad()", "TimerTimeout()", "on_cmdExit_pressed()",
+                             "on_CMBUSB_pressed()"}) {
+        const int index = meta->indexOfSlot(slot);
+        ASSERT_GE(index, meta->methodOffset()) << slot;
+        EXPECT_GT(index, previous) << slot;
+        previous = index;
+    }
+}
+
+TEST_F(MainWindowTest, FormLoadCreatesTheDataFolderInDocuments) {
+    ASSERT_FALSE(QDir(homePath() + "/Documents").exists());
+    MainWindow splash;
+    EXPECT_EQ(dataFolder(), expectedDataFolder());
+    EXPECT_TRUE(QDir(expectedDataFolder()).exists());
+}
+
+TEST_F(MainWindowTest, ExistingDataFolderIsKeptAsItIs) {
+    ASSERT_TRUE(QDir().mkpath(expectedDataFolder()));
+    QFile settings(expectedDataFolder() + "/KestrovaInit.ini");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[SampleDistance]\n");
+    settings.close();
+
+    MainWindow splash;
+    EXPECT_EQ(dataFolder(), expectedDataFolder());
+    EXPECT_EQ(QDir(expectedDataFolder()).entryList(QDir::Files), QStringList{"KestrovaInit.ini"});
+    EXPECT_EQ(QFileInfo(settings).size(), 17);
+}
+
+// Creation failures are ignored: the path is still the data folder.
+TEST_F(MainWindowTest, UncreatableDataFolderStillNamesThePath) {
+    QFile blocker(homePath() + "/Documents");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    MainWindow splash;
+    EXPECT_EQ(dataFolder(), expectedDataFolder());
+    EXPECT_FALSE(QDir(expectedDataFolder()).exists());
+}
+
+TEST_F(MainWindowTest, FormLoadRunsOnce) {
+    MainWindow splash;
+    QTimer* timer = splash.splashTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->parent(), &splash);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 2000);
+
+    // A second call must neither start another timer nor build the folder again.
+    QDir(expectedDataFolder()).removeRecursively();
+    dataFolder().clear();
+    splash.FormLoad();
+    EXPECT_EQ(splash.splashTimer(), timer);
+    EXPECT_EQ(splash.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_TRUE(dataFolder().isEmpty());
+    EXPECT_FALSE(QDir(expectedDataFolder()).exists());
+}
+
+// After the splash time the monitoring window is created, the splash hides, the monitoring
+// window shows and then initialises, in that order.
+TEST_F(MainWindowTest, HandsOverToTheMonitoringWindow) {
+    MainWindow splash;
+    splash.show();
+    std::unique_ptr<QWidget> monitor;
+    QStringList steps;
+    ShowWatcher watcher([&] {
+        steps << QString("show, splash %1").arg(splash.isVisible() ? "visible" : "hidden");
+    });
+    splash.createMonitor = [&]() -> QWidget* {
+        steps << QString("create, splash %1").arg(splash.isVisible() ? "visible" : "hidden");
+        monitor = std::make_unique<QWidget>();
+        monitor->setObjectName("ViewerUi");
+        monitor->installEventFilter(&watcher);
+        return monitor.get();
+    };
+    splash.initialiseMonitor = [&](QWidget* window) {
+        steps << QString("initialise %1, %2 %3, splash %4")
+                     .arg(window->objectName())
+                     .arg(window == monitor.get() ? "built" : "unknown")
+                     .arg(window->isVisible() ? "visible" : "hidden")
+                     .arg(splash.isVisible() ? "visible" : "hidden");
+    };
+
+    // Nothing happens before the event loop has run for the splash time.
+    EXPECT_TRUE(steps.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() >= 3; }, 20000));
+
+    EXPECT_EQ(steps, (QStringList{"create, splash visible", "show, splash hidden",
+                                  "initialise ViewerUi, built visible, splash hidden"}));
+    EXPECT_EQ(splash.monitoringWindow(), monitor.get());
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_TRUE(monitor->isVisible());
+    EXPECT_FALSE(splash.splashTimer()->isActive());
+}
+
+// Without a monitoring window to hand over to, the splash only hides.
+TEST_F(MainWindowTest, TimeoutWithoutHandOverHidesTheSplash) {
+    MainWindow splash;
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !splash.isVisible(); }, 20000));
+    EXPECT_EQ(splash.monitoringWindow(), nullptr);
+    EXPECT_FALSE(splash.splashTimer()->isActive());
+}
+
+// The Exit button (hidden in normal use) is bound to its slot by its name and closes.
+TEST_F(MainWindowTest, ExitButtonClosesTheSplash) {
+    MainWindow splash;
+    splash.show();
+    emit splash.ui()->cmdExit->pressed();
+    EXPECT_FALSE(splash.isVisible());
+    emit splash.ui()->CMBUSB->pressed(); // does nothing
+    EXPECT_FALSE(splash.isVisible());
+}
+
+} // namespace
