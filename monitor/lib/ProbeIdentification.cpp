@@ -1,7 +1,8 @@
 #include "ProbeIdentification.h"
 
+#include "LooseNumber.h"
+
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 namespace kestrova {
@@ -24,10 +25,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 std::string partAt(const std::vector<std::string>& parts, std::size_t i) {
     return i < parts.size() ? parts[i] : std::string();
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
 const std::string probeTag = "#BM PRB=";
@@ -89,21 +86,7 @@ int bandCountOf(const std::string& probeModel) {
 }
 
 bool firmwareAtLeast(const std::string& version, double minimum) {
-    // The whole text must be a number, blanks around it aside; otherwise it counts as 0.
-    std::size_t begin = 0, end = version.size();
-    while (begin < end && isBlank(version[begin]))
-        ++begin;
-    while (end > begin && isBlank(version[end - 1]))
-        --end;
-    float value = 0.0f;
-    const char* first = version.data() + begin;
-    const char* last = version.data() + end;
-    if (first != last && *first == '+')
-        ++first;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc() || result.ptr != last || first == last)
-        value = 0.0f;
-    return static_cast<double>(value) >= minimum;
+    return static_cast<double>(floatOrZero(version)) >= minimum;
 }
 
 } // namespace kestrova

@@ -1,0 +1,137 @@
+#include "LiveBlock.h"
+
+#include "LooseNumber.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+std::vector<std::string> splitKeepingEmpty(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::string fixedOne(double x) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 1);
+    return std::string(buffer, r.ptr);
+}
+
+// The integer part of a UTC time hhmmss.ss, defined for any value.
+long long wholeSeconds(float time) {
+    if (!std::isfinite(time) || std::fabs(time) > 1e15f)
+        return 0;
+    return static_cast<long long>(time);
+}
+
+constexpr double lowBatteryVolts = 3.45;
+constexpr double batteryHysteresisVolts = 0.02;
+constexpr double metresPerSecondPerKnot = 0.514444;
+constexpr double kilometresPerHourPerKnot = 1.852;
+constexpr std::size_t measurementLineSpan = 44;
+
+} // namespace
+
+std::optional<BatteryIndicator::Reading> BatteryIndicator::update(const std::string& block) {
+    const std::vector<std::string> fields = splitKeepingEmpty(block, ';');
+    if (fields.size() < 6 || fields[5].find('V') == std::string::npos)
+        return std::nullopt;
+    std::string voltage;
+    for (char c : fields[5])
+        if (c != 'V')
+            voltage += c;
+    Reading r;
+    if (doubleOrZero(voltage) < lowBatteryVolts + hysteresis_) {
+        hysteresis_ = batteryHysteresisVolts;
+        r.low = true;
+    } else {
+        hysteresis_ = 0.0;
+        r.voltage = voltage;
+    }
+    return r;
+}
+
+GpsClass classifyGps(const std::string& block) {
+    if (block.find("GPGSA") != std::string::npos)
+        return GpsClass::NoFix;
+    if (block.find("GPRMC") != std::string::npos)
+        return GpsClass::FixSentence;
+    return GpsClass::NoSentence;
+}
+
+std::optional<MeasurementLine> readMeasurementLine(const std::string& block, int& partCount) {
+    std::string head = block.substr(0, measurementLineSpan);
+    for (std::size_t at; (at = head.find("MES=")) != std::string::npos;)
+        head.erase(at, 4);
+    const std::vector<std::string> parts = splitKeepingEmpty(head, ';');
+    partCount = static_cast<int>(parts.size());
+    if (parts.size() < 6)
+        return std::nullopt;
+    MeasurementLine line;
+    for (std::size_t i = 0; i < 4; ++i) {
+        line.values[i] = parts[i];
+        line.numbers[i] = floatOrZero(parts[i]);
+    }
+    line.unit = parts[4];
+    return line;
+}
+
+bool reachesLimit(float value, float limit) {
+    return value >= limit;
+}
+
+SpeedSupervisor::Result SpeedSupervisor::evaluate(const std::string& block, float sampleDistance) {
+    Result r;
+    const std::size_t sentence = block.find("$GPRMC");
+    std::vector<std::string> fields =
+        splitKeepingEmpty(sentence == std::string::npos ? block : block.substr(sentence), ',');
+    // A cut sentence: its missing fields read as empty.
+    if (fields.size() < 8)
+        fields.resize(8);
+    if (fields[2] == "V") {
+        r.voidFix = true;
+        return r;
+    }
+    const float time = floatOrZero(fields[1]);
+    const float knots = floatOrZero(fields[7]);
+    const float speed = static_cast<float>(knots * metresPerSecondPerKnot);
+
+    if (wholeSeconds(lastFixTime_) == wholeSeconds(time)) {
+        ++sampleCount_;
+        speedSum_ += speed;
+    } else {
+        // 0 / 0 on the first fix of a run: not a number, which never reaches the limit.
+        const float average = speedSum_ / static_cast<float>(sampleCount_);
+        r.newSecond = true;
+        r.speedLine = fixedOne(knots * kilometresPerHourPerKnot) + "Km/h;  " + fixedOne(average) +
+                      "m/s; N\xC2\xB0 sample " + std::to_string(sampleCount_) + "; Gps speed " +
+                      fixedOne(speedSum_ / static_cast<float>(sampleCount_)) + "m/s;";
+        r.tooFast = reachesLimit(average, sampleDistance);
+        sampleCount_ = 1;
+        lastFixTime_ = time;
+        speedSum_ = speed;
+    }
+
+    auto head = [](const std::string& f, std::size_t n) { return f.substr(0, n); };
+    auto tail = [](const std::string& f, std::size_t n) {
+        return f.size() <= n ? f : f.substr(f.size() - n);
+    };
+    r.latitude = head(fields[3], 2) + "\xC2\xB0 " + tail(fields[3], 7) + " " + fields[4];
+    r.longitude = head(fields[5], 3) + "\xC2\xB0 " + tail(fields[5], 7) + " " + fields[6];
+    return r;
+}
+
+} // namespace kestrova
