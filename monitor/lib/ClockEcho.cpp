@@ -1,0 +1,33 @@
+#include "ClockEcho.h"
+
+#include <algorithm>
+
+namespace kestrova {
+
+ClockResult checkClockEcho(const std::string& answer, const std::string& dateSent,
+                           const std::string& timeSent) {
+    ClockResult r;
+    if (answer.empty()) {
+        r.statusText = "Error, time not changed, please check the instrument connection";
+        return r;
+    }
+    // "#BM CLT=" is 8 characters; at most the 17 of "hh.mm.ss;dd.MM.yy" follow.
+    const std::string echo = answer.substr(0, 25).substr(std::min<std::size_t>(8, answer.size()));
+    const std::size_t separator = echo.find(';');
+    // An echo without both fields cannot show the clock was set.
+    if (separator != std::string::npos) {
+        const std::string time = echo.substr(0, separator);
+        std::string date = echo.substr(separator + 1);
+        date = date.substr(0, date.find(';'));
+        if (date == dateSent && !(time < timeSent)) {
+            std::replace(date.begin(), date.end(), '.', '/');
+            r.updated = true;
+            r.statusText = "Instrument time updated " + time + " - " + date;
+            return r;
+        }
+    }
+    r.statusText = "Error while changing time, please check the instrument connection";
+    return r;
+}
+
+} // namespace kestrova
