@@ -5,6 +5,9 @@
 #include "frmPBar.h"
 #include "ui_ViewerUi.h"
 
+#include "ClockEcho.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -368,23 +371,309 @@ void ViewerUi::retranslateFixedCaptions() {
     ui_->gbE4->setTitle(QStringLiteral("940MHz"));
 }
 
-// Filled by the issues that build acquisition, control, limits, export, languages,
-// release information and the About window.
+void ViewerUi::setRunningButtons() {
+    setButtons({ui_->pbStart, ui_->pbTime, ui_->pbEraseMemory, ui_->pbExportData}, false);
+    setButtons({ui_->pbPause, ui_->pbStop}, true);
+}
+
+void ViewerUi::on_pbStart_clicked() {
+    const int index = identifyProbe();
+    if (index == -1)
+        return;
+    if (index != probeIndex_) {
+        showBands(loadProbeLimits(index));
+        probeIndex_ = index;
+        messageBoxes().information(
+            this, title,
+            QCoreApplication::translate("ViewerUi",
+                                        "The probe connected to the station is changed."));
+        return;
+    }
+    if (acquisitionState_ != 2) {
+        if (!messageBoxes().question(
+                this, title,
+                QCoreApplication::translate(
+                    "ViewerUi", "Please note that the memory will be deleted,\n continue?")))
+            return;
+        if (!eraseMemory(false))
+            return;
+    }
+    port_->writeText("#BMSMBSv*");
+    acquisitionState_ = 1;
+    setRunningButtons();
+    runAcquisition();
+}
+
+bool ViewerUi::eraseMemory(bool fromDeleteButton) {
+    progressWindow_->setTask(
+        QCoreApplication::translate("ViewerUi", "Please wait, memory erasing"));
+    progressWindow_->setMaximum(360);
+    progressWindow_->setValue(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    progressWindow_->show();
+    progressTimer_->start(100);
+    if (fromDeleteButton)
+        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbEraseMemory, ui_->pbExportData}, false);
+    else
+        setButtons({ui_->pbStart, ui_->pbPause, ui_->pbStop, ui_->pbTime, ui_->pbEraseMemory,
+                    ui_->pbExportData},
+                   false);
+    const auto finishProgress = [this] {
+        progressWindow_->hide();
+        progressTimer_->stop();
+        progressWindow_->restoreTitle();
+        QApplication::restoreOverrideCursor();
+    };
+    const auto fail = [this] {
+        messageBoxes().warning(
+            this, title,
+            QCoreApplication::translate("ViewerUi", "An error is occured while memory erasing."));
+        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, true);
+        return false;
+    };
+    port_->writeText("#BMSEEM*");
+    if (!readAnswer().contains(QStringLiteral("EEM=OK"))) {
+        finishProgress();
+        return fail();
+    }
+    pauseWithEvents(3000);
+    port_->writeText("#BMSERM*");
+    const QString answer = readAnswer();
+    finishProgress();
+    if (!answer.contains(QStringLiteral("ERM=OK")))
+        return fail();
+    if (fromDeleteButton)
+        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, true);
+    return true;
+}
+
+void ViewerUi::on_pbEraseMemory_clicked() {
+    eraseMemory(true);
+}
+
+void ViewerUi::on_pbPause_clicked() {
+    setButtons({ui_->pbStart, ui_->pbStop, ui_->pbTime}, true);
+    setButtons({ui_->pbPause, ui_->pbEraseMemory, ui_->pbExportData}, false);
+    port_->writeText("#BMSMPA*");
+    acquisitionState_ = 2;
+}
+
+void ViewerUi::on_pbStop_clicked() {
+    setButtons({ui_->pbStart, ui_->pbPause, ui_->pbStop, ui_->pbTime, ui_->pbEraseMemory,
+                ui_->pbExportData},
+               true);
+    if (acquisitionState_ != 0) {
+        log_.close();
+        if (!log_.open(dataFolder_, QDateTime::currentDateTime()))
+            return;
+    }
+    acquisitionState_ = 0;
+    pauseWithEvents(30);
+    port_->writeText("#BM?MES*");
+    exchange().awaitAnswer();
+    qDebug("on_pbStop_clicked");
+    ledTimer1s_->stop();
+    ledTimer03s_->stop();
+    ui_->pbGpsLed->setStyleSheet(QStringLiteral("background-color: #f0f0f0"));
+}
+
+void ViewerUi::runAcquisition() {
+    ledTimer1s_->start(1000);
+    ledTimer03s_->start(300);
+    // One reader at a time: command exchanges started from slots run nested inside the
+    // pauses below and take their answers before this loop reads again.
+    while (acquisitionState_ == 1 || acquisitionState_ == 2) {
+        QString gathered;
+        while (!gathered.contains(QStringLiteral("*\r\n"))) {
+            QCoreApplication::processEvents();
+            if (acquisitionState_ == 0)
+                break; // Stop: the instrument need not send another block
+            const std::uint32_t waiting = port_->rxQueueLength();
+            if (waiting == 0) {
+                pauseWithEvents(idlePollMs);
+                continue;
+            }
+            QByteArray chunk = port_->readBytes(waiting);
+            const int zero = chunk.indexOf('\0');
+            if (zero >= 0)
+                chunk.truncate(zero);
+            gathered += QString::fromUtf8(chunk);
+        }
+        if (!gathered.contains(QStringLiteral("*\r\n")))
+            break;
+        statusBar()->showMessage(gathered, statusMs);
+        gathered.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
+        log_.append(gathered + QStringLiteral("\r\n"));
+        QCoreApplication::processEvents();
+        const std::string block = gathered.toStdString();
+        if (gathered.contains(QStringLiteral("MES="))) {
+            if (const auto reading = battery_.update(block)) {
+                ui_->lbBat->setText(
+                    reading->low ? QStringLiteral("<P><b><font color='#ff0000' font_size=4>") +
+                                       QCoreApplication::translate("ViewerUi", "Low Batt") +
+                                       QStringLiteral("</font></b></P></br>")
+                                 : QString::fromStdString(reading->voltage) + QStringLiteral("V"));
+            }
+        }
+        gpsState_ = classifyGps(block);
+        if (gpsState_ == GpsClass::FixSentence)
+            showMeasurement(gathered);
+        pauseWithEvents(afterBlockMs);
+    }
+    ledTimer1s_->stop();
+    ledTimer03s_->stop();
+    qDebug("Exit While");
+}
+
+void ViewerUi::showMeasurement(const QString& text) {
+    if (!text.contains(QStringLiteral("MES=")))
+        return;
+    if (ui_->gbE2->title().isEmpty())
+        retranslateFixedCaptions();
+    int parts = 0;
+    const std::optional<MeasurementLine> line = readMeasurementLine(text.toStdString(), parts);
+    if (!line) {
+        qDebug("measValues.lenght=%d", parts);
+        return;
+    }
+    const auto show = [this](QLabel* value, QLabel* unit, float number, float limit) {
+        const bool alarm = reachesLimit(number, limit);
+        const QString style = alarm ? QStringLiteral("color: red") : QStringLiteral("color: black");
+        value->setStyleSheet(style);
+        unit->setStyleSheet(style);
+        if (alarm)
+            soundAlarm();
+    };
+    show(ui_->lbWband, ui_->lbWBandU, line->numbers[0], limits_.wbLimit);
+    ui_->lbWband->setText(QString::fromStdString(line->values[0]));
+    if (limits_.bandNumber > 1) {
+        show(ui_->lbE2, ui_->lbE2U, line->numbers[1], limits_.e2Limit);
+        show(ui_->lbE3, ui_->lbE3U, line->numbers[2], limits_.e3Limit);
+        show(ui_->lbE4, ui_->lbE4U, line->numbers[3], limits_.e4Limit);
+        ui_->lbE2->setText(QString::fromStdString(line->values[1]));
+        ui_->lbE3->setText(QString::fromStdString(line->values[2]));
+        ui_->lbE4->setText(QString::fromStdString(line->values[3]));
+    }
+    ui_->lbWBandU->setText(QString::fromStdString(line->unit));
+    evaluateGps(text.toStdString());
+}
+
+void ViewerUi::evaluateGps(const std::string& block) {
+    const SpeedSupervisor::Result r = speed_.evaluate(block, distance_.sampleDistance);
+    if (r.voidFix) {
+        gpsState_ = GpsClass::NoFix;
+        return;
+    }
+    if (r.newSecond) {
+        if (options_.speedDisplay)
+            ui_->lbSpeed->setText(QString::fromStdString(r.speedLine));
+        QCoreApplication::processEvents();
+        ui_->lbWarning->setVisible(r.tooFast);
+        if (r.tooFast)
+            soundAlarm();
+    }
+    ui_->lbLat->setText(QString::fromStdString(r.latitude));
+    ui_->lbLong->setText(QString::fromStdString(r.longitude));
+}
+
+void ViewerUi::soundAlarm() {
+    if (!limits_.alarmEnabled)
+        return;
+    QApplication::beep();
+    QCoreApplication::processEvents();
+}
+
+void ViewerUi::slotLedTimer_1s() {
+    switch (gpsState_) {
+    case GpsClass::FixSentence:
+        gpsLedStyle_ = QStringLiteral("background-color: green");
+        break;
+    case GpsClass::NoSentence:
+        gpsLedStyle_ = QStringLiteral("background-color: #f0f0f0");
+        break;
+    case GpsClass::NoFix:
+        gpsLedStyle_ = QStringLiteral("background-color: red");
+        break;
+    }
+    gpsState_ = GpsClass::NoFix;
+}
+
+void ViewerUi::slotLedTimer_03s() {
+    QTimer::singleShot(150, this, &ViewerUi::updateLed);
+}
+
+void ViewerUi::updateLed() {
+    if (gpsLedLit_) {
+        ui_->pbGpsLed->setStyleSheet(QStringLiteral("background-color: #f0f0f0"));
+        gpsLedLit_ = false;
+    } else {
+        ui_->pbGpsLed->setStyleSheet(gpsLedStyle_);
+        gpsLedLit_ = true;
+    }
+    QCoreApplication::processEvents();
+}
+
+void ViewerUi::slotUpdatePB() {
+    progressWindow_->advance();
+}
+
+void ViewerUi::on_pbTime_clicked() {
+    setInstrumentClock();
+}
+
+void ViewerUi::setInstrumentClock() {
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy hh.mm.ss"));
+    const QString date = now.section(QLatin1Char(' '), 0, 0);
+    const QString time = now.section(QLatin1Char(' '), 1, 1);
+    const auto takeWaiting = [this] {
+        QByteArray bytes = port_->readBytes(port_->rxQueueLength());
+        const int zero = bytes.indexOf('\0');
+        if (zero >= 0)
+            bytes.truncate(zero);
+        return bytes;
+    };
+    // Each clock command goes out in three writes: head, value, end.
+    port_->writeText("#BMSCLD ");
+    port_->writeText(date.toLocal8Bit().constData());
+    port_->writeText("*");
+    pauseWithEvents(100);
+    takeWaiting();
+    port_->writeText("#BMSCLT ");
+    port_->writeText(time.toLocal8Bit().constData());
+    port_->writeText("*");
+    pauseWithEvents(100);
+    const ClockResult result =
+        checkClockEcho(takeWaiting().toStdString(), date.toStdString(), time.toStdString());
+    QString status;
+    switch (result.kind) {
+    case ClockResult::Kind::Updated:
+        status = QCoreApplication::translate("ViewerUi", "Instrument time updated ") +
+                 QString::fromStdString(result.shownTime) + QStringLiteral(" - ") +
+                 QString::fromStdString(result.shownDate);
+        break;
+    case ClockResult::Kind::Mismatch:
+        status = QCoreApplication::translate(
+            "ViewerUi", "Error while changing time, please check the instrument connection");
+        break;
+    case ClockResult::Kind::NoAnswer:
+        status = QCoreApplication::translate(
+            "ViewerUi", "Error, time not changed, please check the instrument connection");
+        break;
+    }
+    statusBar()->showMessage(status, statusMs);
+    log_.append(status);
+    QCoreApplication::processEvents();
+}
+
+// Filled by the issues that build limits, export, languages, release information and
+// the About window.
 void ViewerUi::slotLanguageChanged(QAction*) {}
-void ViewerUi::on_pbStart_clicked() {}
 void ViewerUi::on_pbExit_clicked() {
     close();
 }
-void ViewerUi::on_pbPause_clicked() {}
-void ViewerUi::on_pbStop_clicked() {}
-void ViewerUi::on_pbEraseMemory_clicked() {}
 void ViewerUi::mainTimerTimeout() {}
-void ViewerUi::updateLed() {}
-void ViewerUi::slotLedTimer_1s() {}
-void ViewerUi::slotLedTimer_03s() {}
 void ViewerUi::on_actionLimits_triggered() {}
 void ViewerUi::slotLimitsDone() {}
-void ViewerUi::slotUpdatePB() {}
 void ViewerUi::on_actionRelease_triggered() {}
 void ViewerUi::on_actionSerial_number_triggered() {}
 void ViewerUi::on_actionProbe_calibration_date_triggered() {}
@@ -393,6 +682,5 @@ void ViewerUi::on_actionAlarm_triggered(bool) {}
 void ViewerUi::on_pbExportData_clicked() {}
 void ViewerUi::on_dialogExportData_closed() {}
 void ViewerUi::on_actionSample_distance_triggered() {}
-void ViewerUi::on_pbTime_clicked() {}
 
 } // namespace kestrova

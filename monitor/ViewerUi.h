@@ -2,6 +2,7 @@
 
 #include "CommandExchange.h"
 #include "LinkOptions.h"
+#include "LiveBlock.h"
 #include "ProbeIdentification.h"
 #include "SessionLog.h"
 #include "SettingsFiles.h"
@@ -39,6 +40,10 @@ public:
     int identifyProbe();
     int loadProbeLimits(int index);
     void showBands(int count);
+    bool eraseMemory(bool fromDeleteButton);
+    void runAcquisition();
+    void showMeasurement(const QString& block);
+    void setInstrumentClock();
 
     // ExchangeHost: what the waits need from the window.
     void showStatus(const QString& text, int timeoutMs) override;
@@ -63,6 +68,10 @@ public:
     bool speedDisplay() const { return options_.speedDisplay; }
     int probeIndex() const { return probeIndex_; }
     int bandCount() const { return bandCount_; }
+    GpsClass gpsState() const { return gpsState_; }
+    // The block reader's pauses; tests may shorten them.
+    int idlePollMs = 50;
+    int afterBlockMs = 100;
 
 public slots:
     void slotLanguageChanged(QAction* action);
@@ -99,6 +108,9 @@ private:
     void setButtons(std::initializer_list<QWidget*> widgets, bool enabled);
     void applyScreenFonts();
     void retranslateFixedCaptions();
+    void soundAlarm();
+    void evaluateGps(const std::string& block);
+    void setRunningButtons();
 
     std::unique_ptr<Ui::ViewerUi> ui_;
     LinkOptions options_;
@@ -123,6 +135,10 @@ private:
     QTimer* progressTimer_ = nullptr;
     QTimer* ledTimer03s_ = nullptr;
     frmPBar* progressWindow_ = nullptr;
+    BatteryIndicator battery_;
+    SpeedSupervisor speed_;
+    GpsClass gpsState_ = GpsClass::NoFix;
+    bool gpsLedLit_ = false;
 };
 
 // "Kestrova v. 1.11.0"

@@ -21,11 +21,15 @@ ClockResult checkClockEcho(const std::string& answer, const std::string& dateSen
         date = date.substr(0, date.find(';'));
         if (date == dateSent && !(time < timeSent)) {
             std::replace(date.begin(), date.end(), '.', '/');
+            r.kind = ClockResult::Kind::Updated;
             r.updated = true;
+            r.shownTime = time;
+            r.shownDate = date;
             r.statusText = "Instrument time updated " + time + " - " + date;
             return r;
         }
     }
+    r.kind = ClockResult::Kind::Mismatch;
     r.statusText = "Error while changing time, please check the instrument connection";
     return r;
 }
