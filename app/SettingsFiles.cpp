@@ -75,6 +75,14 @@ void writeSettingsFile(const QString& path, const SampleDistanceSetting& s) {
     ini.sync();
 }
 
+void writeSampleDistanceChoice(const QString& path, const SampleDistanceSetting& s) {
+    IniFile ini(path);
+    ini.setValue("SampleDistance", s.sampleDistance);
+    ini.setValue("userDefineSD", s.userDefinedDistance);
+    ini.setValue("CheckCode", settingsMarker);
+    ini.sync();
+}
+
 SampleDistanceSetting defaultSampleDistance() {
     SampleDistanceSetting s;
     s.sampleDistance = 5.0f;

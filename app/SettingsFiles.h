@@ -33,6 +33,9 @@ struct AlarmLimits {
 // Missing or unconvertible values read as 0, empty or false; so does an unreadable file.
 SampleDistanceSetting readSettingsFile(const QString& path);
 void writeSettingsFile(const QString& path, const SampleDistanceSetting& s);
+// The sample-distance dialog's save: "SampleDistance", "userDefineSD" and the marker only;
+// the choice itself is written with the rest at program close.
+void writeSampleDistanceChoice(const QString& path, const SampleDistanceSetting& s);
 SampleDistanceSetting defaultSampleDistance();
 // The start-up rule: read the file; without it or with a foreign marker, write defaults.
 SampleDistanceSetting loadSampleDistanceSettings(const QString& path);

@@ -5,7 +5,10 @@
 #include "frmPBar.h"
 #include "ui_ViewerUi.h"
 
+#include "AlarmTone.h"
 #include "ClockEcho.h"
+#include "DialogSampleDistance.h"
+#include "LimitsDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -579,7 +582,9 @@ void ViewerUi::evaluateGps(const std::string& block) {
 void ViewerUi::soundAlarm() {
     if (!limits_.alarmEnabled)
         return;
-    QApplication::beep();
+    if (!alarmTone_)
+        alarmTone_ = new AlarmTone(windows10_, this);
+    alarmTone_->play();
     QCoreApplication::processEvents();
 }
 
@@ -665,22 +670,45 @@ void ViewerUi::setInstrumentClock() {
     QCoreApplication::processEvents();
 }
 
-// Filled by the issues that build limits, export, languages, release information and
-// the About window.
+void ViewerUi::on_actionLimits_triggered() {
+    // A new dialog at each opening, without a parent and not modal, kept (hidden after OK
+    // or Cancel) until the program ends; it changes the limits in memory on OK and says so
+    // with done().
+    auto* dialog = new LimitsDialog(limits_);
+    dialog->show();
+    dialog->fillLimitsDialog();
+    connect(dialog, qOverload<>(&LimitsDialog::done), this, &ViewerUi::slotLimitsDone);
+}
+
+void ViewerUi::slotLimitsDone() {
+    // The dialog that was accepted, not merely the newest one, lets go of this slot.
+    if (QObject* dialog = sender())
+        disconnect(dialog, nullptr, this, nullptr);
+    writeLimitsFile(limitsPath_, limits_);
+}
+
+void ViewerUi::on_actionAlarm_triggered(bool checked) {
+    limits_.alarmEnabled = checked; // saved once a probe is set up (bandNumber above 0)
+    writeLimitsFile(limitsPath_, limits_);
+}
+
+void ViewerUi::on_actionSample_distance_triggered() {
+    auto* dialog = new DialogSampleDistance(distance_, settingsPath_);
+    dialog->show();
+}
+
+// Filled by the issues that build export, languages, release information and the About
+// window.
 void ViewerUi::slotLanguageChanged(QAction*) {}
 void ViewerUi::on_pbExit_clicked() {
     close();
 }
 void ViewerUi::mainTimerTimeout() {}
-void ViewerUi::on_actionLimits_triggered() {}
-void ViewerUi::slotLimitsDone() {}
 void ViewerUi::on_actionRelease_triggered() {}
 void ViewerUi::on_actionSerial_number_triggered() {}
 void ViewerUi::on_actionProbe_calibration_date_triggered() {}
 void ViewerUi::on_actionAbout_triggered() {}
-void ViewerUi::on_actionAlarm_triggered(bool) {}
 void ViewerUi::on_pbExportData_clicked() {}
 void ViewerUi::on_dialogExportData_closed() {}
-void ViewerUi::on_actionSample_distance_triggered() {}
 
 } // namespace kestrova

@@ -19,6 +19,7 @@ class QTimer;
 
 namespace kestrova {
 
+class AlarmTone;
 class FtdiPort;
 class frmPBar;
 
@@ -139,6 +140,7 @@ private:
     SpeedSupervisor speed_;
     GpsClass gpsState_ = GpsClass::NoFix;
     bool gpsLedLit_ = false;
+    AlarmTone* alarmTone_ = nullptr; // made at the first alarm
 };
 
 // "Kestrova v. 1.11.0"

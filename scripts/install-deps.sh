@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qtbase5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
+    qtbase5-dev libqt5serialport5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
     libqt5svg5-dev
     libpugixml-dev libgtest-dev
     clang

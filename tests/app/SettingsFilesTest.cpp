@@ -131,3 +131,32 @@ TEST(SettingsFiles, UnreadableFileReadsAsEmptyAndGetsDefaults) {
     EXPECT_EQ(s.sampleDistance, 5.0f) << "an unreadable file counts as a foreign one";
     EXPECT_EQ(readSettingsFile(path).checkCode, 0);
 }
+
+TEST(SettingsFiles, DistanceChoiceSaveLeavesTheChoiceKeyAlone) {
+    TempDir dir;
+    const QString path = pathIn(dir, "KestrovaInit.ini");
+    writeFile(path.toStdString(), "[General]\nsampledistance=5\nuserDefineSD=7.5\n"
+                                  "whichDistance=0\nCHECKCODE=12\n");
+    SampleDistanceSetting s;
+    s.sampleDistance = 12.5f;
+    s.userDefinedDistance = 12.5f;
+    s.distanceChoice = 2;
+    writeSampleDistanceChoice(path, s);
+
+    const std::string text = readFile(path.toStdString());
+    EXPECT_EQ(countOf(text, "SampleDistance="), 1) << text;
+    EXPECT_EQ(countOf(text, "sampledistance="), 0) << text;
+    EXPECT_EQ(countOf(text, "CheckCode=3569"), 1) << text;
+    EXPECT_EQ(countOf(text, "CHECKCODE="), 0) << text;
+    SampleDistanceSetting back = readSettingsFile(path);
+    EXPECT_EQ(back.sampleDistance, 12.5f);
+    EXPECT_EQ(back.userDefinedDistance, 12.5f);
+    EXPECT_EQ(back.distanceChoice, 0) << "the choice is saved at program close only";
+    EXPECT_EQ(back.checkCode, settingsMarker);
+
+    // A missing file gets the three keys and no choice at all.
+    const QString fresh = pathIn(dir, "fresh.ini");
+    writeSampleDistanceChoice(fresh, s);
+    EXPECT_EQ(readFile(fresh.toStdString()).find("whichDistance"), std::string::npos);
+    EXPECT_EQ(readSettingsFile(fresh).checkCode, settingsMarker);
+}

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <map>
@@ -287,4 +290,28 @@ TEST_F(ViewerUiTest, SpeedLineFollowsTheExactSwitch) {
     EXPECT_TRUE(speed->speedDisplay());
     EXPECT_FALSE(speed->ui()->lbSpeed->isHidden());
     EXPECT_TRUE(plain->ui()->lbSpeed->isHidden());
+}
+
+TEST_F(ViewerUiTest, LimitsAndAlarmReachTheProbesFile) {
+    auto w = start();
+    ASSERT_TRUE(w->instrumentConnected());
+    const QString path = QString::fromStdString(dir.file("EZ-4K-72_limits.dat"));
+
+    w->ui()->actionAlarm->trigger(); // checkable: now on
+    EXPECT_TRUE(readLimitsFile(path).alarmEnabled);
+
+    w->ui()->actionLimits->trigger();
+    auto* dialog = QApplication::topLevelWidgets().last();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "LimitsDialog" && top->isVisible())
+            dialog = top;
+    ASSERT_EQ(dialog->objectName(), "LimitsDialog");
+    auto* wb = dialog->findChild<QLineEdit*>("leLmtWb");
+    ASSERT_NE(wb, nullptr);
+    wb->setText("1,5"); // a decimal comma is accepted
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    box->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(w->alarmLimits().wbLimit, 1.5f);
+    EXPECT_EQ(readLimitsFile(path).wbLimit, 1.5f);
 }

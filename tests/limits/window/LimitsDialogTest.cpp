@@ -1,0 +1,222 @@
+#include "LimitsDialog.h"
+#include "QtPrinters.h"
+#include "SettingsFiles.h"
+#include "TempDir.h"
+#include "ui_LimitsDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using kestrova::AlarmLimits;
+using kestrova::defaultLimits;
+using kestrova::LimitsDialog;
+using kestrova::readLimitsFile;
+using kestrova::writeLimitsFile;
+using kestrova::test::TempDir;
+
+namespace {
+
+// A user's locale with a decimal comma must change nothing: the dialog reads and writes
+// numbers the C way.
+class LimitsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    static void click(LimitsDialog& dialog, QDialogButtonBox::StandardButton which) {
+        dialog.ui()->buttonBox->button(which)->click();
+    }
+};
+
+AlarmLimits distinctLimits(int bandNumber) {
+    AlarmLimits l = defaultLimits(4, bandNumber, "V/m");
+    l.wbLimit = 200.0f;
+    l.e2Limit = 1.5f;
+    l.e3Limit = 0.0625f;
+    l.e4Limit = 12345.678f;
+    l.wbUnit = "mW/m^2";
+    l.e2Unit = "A/m";
+    l.e3Unit = "uT";
+    l.e4Unit = "V/m";
+    return l;
+}
+
+TEST_F(LimitsDialogTest, RowsTextsAndHeightFollowTheBandNumber) {
+    struct Case {
+        int bandNumber;
+        bool bandRows;
+    };
+    // 0 is "no probe set up yet"; anything above 4 is unknown and gets the wideband row only.
+    for (const Case c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, true},
+                         Case{4, true}, Case{5, false}}) {
+        SCOPED_TRACE(c.bandNumber);
+        AlarmLimits limits = distinctLimits(c.bandNumber);
+        LimitsDialog dialog(limits);
+        dialog.show();
+        dialog.fillLimitsDialog();
+        const auto* ui = dialog.ui();
+
+        EXPECT_TRUE(ui->frWB->isVisible());
+        EXPECT_EQ(ui->leLmtWb->text(), "200.000");
+        EXPECT_EQ(ui->lbLmtWbUnit->text(), "mW/m^2");
+        EXPECT_EQ(ui->lbNameWB->text(), "Wideband");
+        EXPECT_EQ(dialog.width(), 280);
+        EXPECT_EQ(dialog.height(), c.bandRows ? 250 : 100);
+        for (QFrame* frame : {ui->frE2, ui->frE3, ui->frE4})
+            EXPECT_EQ(frame->isVisible(), c.bandRows) << frame->objectName().toStdString();
+
+        if (c.bandRows) {
+            EXPECT_EQ(ui->leLmtE2->text(), "1.500");
+            EXPECT_EQ(ui->leLmtE3->text(), "0.063");
+            EXPECT_EQ(ui->leLmtE4->text(), "12345.678");
+            EXPECT_EQ(ui->lbNameE2->text(), "2140MHz");
+            EXPECT_EQ(ui->lbNameE3->text(), "1840MHz");
+            EXPECT_EQ(ui->lbNameE4->text(), "940MHz");
+            EXPECT_EQ(ui->lbLmtE2Unit->text(), "A/m");
+            EXPECT_EQ(ui->lbLmtE3Unit->text(), "uT");
+            EXPECT_EQ(ui->lbLmtE4Unit->text(), "V/m");
+        } else {
+            // The hidden rows keep the form's texts.
+            EXPECT_EQ(ui->leLmtE2->text(), "000.000");
+            EXPECT_EQ(ui->lbNameE2->text(), "E2");
+            EXPECT_EQ(ui->lbLmtE4Unit->text(), "V/m");
+        }
+    }
+}
+
+TEST_F(LimitsDialogTest, FourBandProbeRefilledAfterAOneBandOneGrowsAgain) {
+    AlarmLimits limits = distinctLimits(1);
+    LimitsDialog dialog(limits);
+    dialog.show();
+    dialog.fillLimitsDialog();
+    ASSERT_EQ(dialog.height(), 100);
+    limits.bandNumber = 4;
+    dialog.fillLimitsDialog();
+    EXPECT_EQ(dialog.height(), 250);
+    EXPECT_TRUE(dialog.ui()->frE4->isVisible());
+}
+
+TEST_F(LimitsDialogTest, EnteredTextBecomesTheLimit) {
+    struct Case {
+        const char* text;
+        float limit;
+    };
+    for (const Case c : {Case{"1,5", 1.5f}, Case{"1.5", 1.5f}, Case{"abc", 0.0f}, Case{"", 0.0f},
+                         Case{"12,5V", 0.0f}, Case{"1.000,5", 0.0f}, Case{"-3", -3.0f},
+                         Case{"2e1", 20.0f}, Case{"1e60", 0.0f}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LimitsDialog::limitFromText(c.text), c.limit);
+    }
+}
+
+TEST_F(LimitsDialogTest, OkStoresAllFourLimitsEmitsDoneAndHides) {
+    AlarmLimits limits = distinctLimits(4);
+    limits.alarmEnabled = true;
+    LimitsDialog dialog(limits);
+    QSignalSpy done(&dialog, qOverload<>(&LimitsDialog::done));
+    dialog.show();
+    dialog.fillLimitsDialog();
+    dialog.ui()->leLmtWb->setText("1,5");
+    dialog.ui()->leLmtE2->setText("abc");
+    dialog.ui()->leLmtE3->setText("");
+    dialog.ui()->leLmtE4->setText("0.25");
+
+    click(dialog, QDialogButtonBox::Ok);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(limits.wbLimit, 1.5f);
+    EXPECT_EQ(limits.e2Limit, 0.0f);
+    EXPECT_EQ(limits.e3Limit, 0.0f);
+    EXPECT_EQ(limits.e4Limit, 0.25f);
+    // Only the limits are the dialog's business.
+    EXPECT_EQ(limits.bandNumber, 4);
+    EXPECT_TRUE(limits.alarmEnabled);
+    EXPECT_EQ(limits.wbUnit, "mW/m^2");
+}
+
+TEST_F(LimitsDialogTest, OneBandProbeGetsZeroBandLimitsFromTheHiddenRows) {
+    AlarmLimits limits = distinctLimits(1);
+    LimitsDialog dialog(limits);
+    dialog.show();
+    dialog.fillLimitsDialog();
+    dialog.ui()->leLmtWb->setText("42");
+    click(dialog, QDialogButtonBox::Ok);
+    EXPECT_EQ(limits.wbLimit, 42.0f);
+    EXPECT_EQ(limits.e2Limit, 0.0f);
+    EXPECT_EQ(limits.e3Limit, 0.0f);
+    EXPECT_EQ(limits.e4Limit, 0.0f);
+}
+
+// The owner saves on done(), as the monitoring window does.
+TEST_F(LimitsDialogTest, SavingOnDoneWritesTheLimitsFile) {
+    TempDir dir;
+    const QString path = QString::fromStdString(dir.file("EZ-4K-72_limits.dat"));
+    AlarmLimits limits = distinctLimits(4);
+    writeLimitsFile(path, limits);
+
+    LimitsDialog dialog(limits);
+    QObject::connect(&dialog, qOverload<>(&LimitsDialog::done),
+                     [&] { writeLimitsFile(path, limits); });
+    dialog.show();
+    dialog.fillLimitsDialog();
+    dialog.ui()->leLmtWb->setText("7,25");
+    dialog.ui()->leLmtE3->setText("3");
+    click(dialog, QDialogButtonBox::Ok);
+
+    const AlarmLimits back = readLimitsFile(path);
+    EXPECT_EQ(back.checkCode, kestrova::settingsMarker);
+    EXPECT_EQ(back.bandNumber, 4);
+    EXPECT_EQ(back.wbLimit, 7.25f);
+    EXPECT_EQ(back.e2Limit, 1.5f);
+    EXPECT_EQ(back.e3Limit, 3.0f);
+    EXPECT_EQ(back.e4Limit, 12345.678f);
+    EXPECT_EQ(back.e3Unit, "uT");
+}
+
+TEST_F(LimitsDialogTest, CancelStoresAndSignalsNothing) {
+    TempDir dir;
+    const QString path = QString::fromStdString(dir.file("EZ-4K-72_limits.dat"));
+    AlarmLimits limits = distinctLimits(4);
+    LimitsDialog dialog(limits);
+    QSignalSpy done(&dialog, qOverload<>(&LimitsDialog::done));
+    QObject::connect(&dialog, qOverload<>(&LimitsDialog::done),
+                     [&] { writeLimitsFile(path, limits); });
+    dialog.show();
+    dialog.fillLimitsDialog();
+    dialog.ui()->leLmtWb->setText("1");
+    dialog.ui()->leLmtE2->setText("abc");
+
+    click(dialog, QDialogButtonBox::Cancel);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_EQ(limits.wbLimit, 200.0f);
+    EXPECT_EQ(limits.e2Limit, 1.5f);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(LimitsDialogTest, FormAsDesigned) {
+    AlarmLimits limits;
+    LimitsDialog dialog(limits);
+    const auto* ui = dialog.ui();
+    EXPECT_EQ(dialog.objectName(), "LimitsDialog");
+    EXPECT_EQ(dialog.windowTitle(), "Dialog");
+    EXPECT_EQ(dialog.font().family(), "Arial");
+    EXPECT_EQ(dialog.font().pointSize(), 12);
+    EXPECT_EQ(ui->groupBox->title(), "Limits");
+    for (QLineEdit* edit : {ui->leLmtWb, ui->leLmtE2, ui->leLmtE3, ui->leLmtE4}) {
+        EXPECT_EQ(edit->text(), "000.000");
+        EXPECT_EQ(edit->maximumWidth(), 80);
+        EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
+        EXPECT_EQ(edit->validator(), nullptr);
+        EXPECT_TRUE(edit->inputMask().isEmpty());
+    }
+    EXPECT_NE(ui->buttonBox->button(QDialogButtonBox::Ok), nullptr);
+    EXPECT_NE(ui->buttonBox->button(QDialogButtonBox::Cancel), nullptr);
+}
+
+} // namespace
