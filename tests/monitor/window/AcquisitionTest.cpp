@@ -155,3 +155,59 @@ TEST_F(Acquisition, ClockEchoDecidesTheStatusText) {
                   .find("Error while changing time, please check the instrument connection"),
               std::string::npos);
 }
+
+TEST_F(Acquisition, ValuesAreColouredAgainstTheirLimits) {
+    struct Case {
+        const char* bandNumber;
+        bool bandsChange;
+    } cases[] = {{"4", true}, {"1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bandNumber);
+        static int serial = 0;
+        qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=AC" + std::to_string(++serial)).c_str());
+        // The probe's limits file as the limits dialog would have left it.
+        test::writeFile(dir.file("EZ-4K-72_limits.dat"),
+                        std::string("[General]\nBandNumber=") + c.bandNumber +
+                            "\nWbLimit=1.2\nE2Limit=0.6\nE3Limit=0.6\nE4Limit=0.6\n"
+                            "WbLimitU=V/m\nE2LimitU=V/m\nE3LimitU=V/m\nE4LimitU=V/m\n"
+                            "IsAlarmEnabled=false\nCheckCode=3569\n");
+        auto w = connected();
+        ASSERT_TRUE(w->instrumentConnected());
+        w->showMeasurement("MES=1.2;0.5;0.3;0.2;V/m;3.95V;$GPRMC,123519.00,A,4530.1234,N,"
+                           "00912.3456,E,10.0,45.0,050320,,,A*00;;1;2;3;4;5-->05/03/20 "
+                           "09:07:03*;");
+        EXPECT_EQ(w->ui()->lbWband->text(), "1.2");
+        EXPECT_EQ(w->ui()->lbWband->styleSheet(), "color: red") << "equal to the limit";
+        EXPECT_EQ(w->ui()->lbWBandU->styleSheet(), "color: red");
+        EXPECT_EQ(w->ui()->lbWBandU->text(), "V/m");
+        EXPECT_EQ(w->ui()->lbE2->text(), c.bandsChange ? "0.5" : "0.000");
+        EXPECT_EQ(w->ui()->lbE2->styleSheet(), c.bandsChange ? "color: black" : "");
+        EXPECT_EQ(w->ui()->lbLat->text(), QStringLiteral("45\u00b0 30.1234 N"));
+        EXPECT_EQ(w->ui()->lbLong->text(), QStringLiteral("009\u00b0 12.3456 E"));
+    }
+}
+
+// Frames cut into pieces, NUL bytes and line noise: the program keeps reading, and the
+// blocks that arrive whole are logged and still read back as records.
+TEST_F(Acquisition, SurvivesABadLine) {
+    for (const char* fault : {"KESTROVA_SIM_SPLIT_FRAMES", "KESTROVA_SIM_GARBAGE"}) {
+        SCOPED_TRACE(fault);
+        static int serial = 0;
+        qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=AB" + std::to_string(++serial)).c_str());
+        set(fault, "1");
+        auto w = connected();
+        ASSERT_TRUE(w->instrumentConnected());
+        const QString runLog = w->sessionLog().fileName();
+        QTimer::singleShot(5000, w.get(), [&] { w->ui()->pbStop->click(); });
+        w->ui()->pbStart->click();
+        EXPECT_EQ(w->acquisitionState(), 0);
+        const std::string log = readFile(runLog.toStdString());
+        std::size_t blocks = 0;
+        for (std::size_t at = log.find("MES="); at != std::string::npos;
+             at = log.find("MES=", at + 1))
+            ++blocks;
+        EXPECT_GE(blocks, 5u) << log;
+        EXPECT_GE(fromText(log).records.size(), 2u);
+        qunsetenv(fault);
+    }
+}
