@@ -1,6 +1,7 @@
 #include "LiveBlock.h"
 
 #include "LooseNumber.h"
+#include "TextFields.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,20 +10,6 @@
 namespace kestrova {
 
 namespace {
-
-std::vector<std::string> splitKeepingEmpty(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 std::string fixedOne(double x) {
     char buffer[64];

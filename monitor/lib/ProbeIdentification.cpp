@@ -1,6 +1,7 @@
 #include "ProbeIdentification.h"
 
 #include "LooseNumber.h"
+#include "TextFields.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,20 +9,6 @@
 namespace kestrova {
 
 namespace {
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 std::string partAt(const std::vector<std::string>& parts, std::size_t i) {
     return i < parts.size() ? parts[i] : std::string();
@@ -37,9 +24,9 @@ const std::array<std::string, 9> supportedProbes = {
 };
 
 InstrumentIdentity parseIdentity(const std::string& answer) {
-    const std::vector<std::string> parts = split(answer, ';');
-    const std::vector<std::string> makerAndModel = split(partAt(parts, 1), ',');
-    const std::vector<std::string> firmware = split(partAt(parts, 2), ' ');
+    const std::vector<std::string> parts = splitKeepingEmpty(answer, ';');
+    const std::vector<std::string> makerAndModel = splitKeepingEmpty(partAt(parts, 1), ',');
+    const std::vector<std::string> firmware = splitKeepingEmpty(partAt(parts, 2), ' ');
     InstrumentIdentity id;
     id.model = partAt(makerAndModel, 1);
     id.firmwareVersion = partAt(firmware, 1);
@@ -53,16 +40,16 @@ ProbeAnswer parseProbeAnswer(const std::string& answer) {
     const std::size_t tag = answer.find(probeTag);
     if (tag == std::string::npos)
         return p;
-    const std::vector<std::string> parts = split(answer.substr(tag), ';');
+    const std::vector<std::string> parts = splitKeepingEmpty(answer.substr(tag), ';');
     if (parts.size() > 2) {
         p.result = ProbeAnswer::Result::TooManyParts;
         return p;
     }
     p.result = ProbeAnswer::Result::Read;
-    const std::vector<std::string> first = split(parts[0], ':');
+    const std::vector<std::string> first = splitKeepingEmpty(parts[0], ':');
     p.probeModel = first[0].substr(std::min(first[0].size(), probeTag.size()), 8);
     p.calibrationDate = partAt(first, 1);
-    p.probeUnit = split(partAt(parts, 1), ':')[0];
+    p.probeUnit = splitKeepingEmpty(partAt(parts, 1), ':')[0];
     return p;
 }
 
