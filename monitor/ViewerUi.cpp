@@ -8,13 +8,17 @@
 #include "AlarmTone.h"
 #include "ClockEcho.h"
 #include "DialogSampleDistance.h"
+#include "Languages.h"
 #include "LimitsDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QActionGroup>
 #include <QDebug>
+#include <QDir>
+#include <QLocale>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSysInfo>
@@ -39,6 +43,7 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     : QMainWindow(parent), ui_(std::make_unique<Ui::ViewerUi>()), options_(options),
       dataFolder_(dataFolder) {
     endProcess = [](int status) { std::exit(status); };
+    systemLocaleName = [] { return QLocale::system().name(); };
     ui_->setupUi(this);
     ui_->lbWarning->hide();
     setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, true);
@@ -113,6 +118,7 @@ void ViewerUi::initialiseAfterSplash() {
     port_ = std::make_unique<FtdiPort>(options_.driver(QCoreApplication::applicationDirPath()));
     port_->loadLibrary();
     distance_ = loadSampleDistanceSettings(settingsPath_);
+    applyStartupLanguage();
     usbOpen_ = openUsb();
     setButtons({ui_->pbStart, ui_->pbPause, ui_->pbStop, ui_->pbEraseMemory, ui_->pbTime}, false);
     gpsLedStyle_ = QStringLiteral("background-color: #f0f0f0");
@@ -349,6 +355,7 @@ void ViewerUi::closeEvent(QCloseEvent* event) {
     if (port_)
         port_->closeDevice();
     writeSettingsFile(settingsPath_, distance_);
+    writeLanguageSetting(QString::fromLatin1(languageFileName), currentLanguage_);
     event->accept();
     log_.deleteCurrentIfEmpty();
     endProcess(0);
@@ -363,9 +370,69 @@ void ViewerUi::changeEvent(QEvent* event) {
                                     : QCoreApplication::translate("ViewerUi", "Connect"));
         retranslateFixedCaptions();
     } else if (event->type() == QEvent::LocaleChange) {
+        loadLanguage(languageCodeOfLocale(systemLocaleName()));
         retranslateFixedCaptions();
     }
     QMainWindow::changeEvent(event);
+}
+
+// The code stored in the language file, or on the first start the system's language,
+// which is stored at once.
+void ViewerUi::applyStartupLanguage() {
+    const QString file = QString::fromLatin1(languageFileName);
+    QString code = readLanguageSetting(file);
+    if (code.isEmpty()) {
+        code = languageCodeOfLocale(systemLocaleName());
+        writeLanguageSetting(file, code);
+    }
+    createLanguageMenu(code);
+    loadLanguage(code);
+}
+
+void ViewerUi::createLanguageMenu(const QString& code) {
+    auto* group = new QActionGroup(ui_->menuLanguages);
+    group->setExclusive(true);
+    connect(group, &QActionGroup::triggered, this, &ViewerUi::slotLanguageChanged);
+    languageFolder_ = QString::fromLatin1(languageFolder);
+    const QStringList files =
+        QDir(languageFolder_)
+            .entryList({QString::fromLatin1(translationFilter)}, QDir::Files,
+                       QDir::Name | QDir::IgnoreCase);
+    for (const QString& file : files) {
+        const QString fileCode = languageCodeOfFile(file);
+        auto* action = new QAction(languageDisplayName(fileCode), this);
+        action->setCheckable(true);
+        action->setData(fileCode);
+        if (fileCode == code || fileCode == currentLanguage_)
+            action->setChecked(true);
+        ui_->menuLanguages->addAction(action);
+        group->addAction(action);
+    }
+}
+
+void ViewerUi::loadLanguage(const QString& code) {
+    if (code == currentLanguage_)
+        return;
+    currentLanguage_ = code;
+    QLocale::setDefault(QLocale(code));
+    switchTranslator(translator_, QString::fromLatin1(translationPattern).arg(code));
+}
+
+void ViewerUi::switchTranslator(QTranslator& translator, const QString& fileName) {
+    QCoreApplication::removeTranslator(&translator);
+    // A missing file leaves the program in its English source texts.
+    if (!translator.load(fileName, languageFolder_))
+        return;
+    qDebug() << fileName;
+    QCoreApplication::installTranslator(&translator);
+}
+
+void ViewerUi::slotLanguageChanged(QAction* action) {
+    if (!action)
+        return;
+    loadLanguage(action->data().toString());
+    setWindowTitle(applicationVersionTitle() + QStringLiteral(" - ") +
+                   QString::fromStdString(probeModel_));
 }
 
 void ViewerUi::retranslateFixedCaptions() {
@@ -699,7 +766,6 @@ void ViewerUi::on_actionSample_distance_triggered() {
 
 // Filled by the issues that build export, languages, release information and the About
 // window.
-void ViewerUi::slotLanguageChanged(QAction*) {}
 void ViewerUi::on_pbExit_clicked() {
     close();
 }

@@ -8,6 +8,7 @@
 #include "SettingsFiles.h"
 
 #include <QMainWindow>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,9 @@ public:
     void runAcquisition();
     void showMeasurement(const QString& block);
     void setInstrumentClock();
+    void createLanguageMenu(const QString& code);
+    void loadLanguage(const QString& code);
+    void switchTranslator(QTranslator& translator, const QString& fileName);
 
     // ExchangeHost: what the waits need from the window.
     void showStatus(const QString& text, int timeoutMs) override;
@@ -53,6 +57,8 @@ public:
 
     // Ends the process at the end of the close handler; tests replace it.
     std::function<void(int)> endProcess;
+    // The operating system's locale name ("it_IT"); tests replace it.
+    std::function<QString()> systemLocaleName;
     // The waits' time limits; tests shorten them.
     CommandExchange::Limits exchangeLimits;
 
@@ -70,6 +76,7 @@ public:
     int probeIndex() const { return probeIndex_; }
     int bandCount() const { return bandCount_; }
     GpsClass gpsState() const { return gpsState_; }
+    const QString& currentLanguage() const { return currentLanguage_; }
     // The block reader's pauses; tests may shorten them.
     int idlePollMs = 50;
     int afterBlockMs = 100;
@@ -112,6 +119,7 @@ private:
     void soundAlarm();
     void evaluateGps(const std::string& block);
     void setRunningButtons();
+    void applyStartupLanguage();
 
     std::unique_ptr<Ui::ViewerUi> ui_;
     LinkOptions options_;
@@ -141,6 +149,9 @@ private:
     GpsClass gpsState_ = GpsClass::NoFix;
     bool gpsLedLit_ = false;
     AlarmTone* alarmTone_ = nullptr; // made at the first alarm
+    QString currentLanguage_;
+    QString languageFolder_;
+    QTranslator translator_;
 };
 
 // "Kestrova v. 1.11.0"

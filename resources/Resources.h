@@ -2,8 +2,8 @@
 
 namespace kestrova {
 
-// Registers the embedded resources (logo, application icon). They live in a static
-// library, so the program must call this once, before any window loads an image.
+// Registers the embedded resources (logo, application icon, translations). They live in a
+// static library, so the program must call this once, before any window loads one.
 void initialiseResources();
 
 } // namespace kestrova

@@ -1,10 +1,12 @@
 // The window tests need a widget application object and the embedded resources. They run
-// under a temporary HOME, so no test touches the user's Documents folder, and on the
+// under a temporary HOME and in a temporary working folder (where the language file is
+// kept), so no test touches the user's files, with the neutral system locale, and on the
 // offscreen platform unless told otherwise.
 #include "Resources.h"
 #include "TempDir.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
     kestrova::test::TempDir home;
     qputenv("HOME", QByteArray::fromStdString(home.path().string()));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home.path() / ".config").string()));
+    // The same system locale on every machine: no language code, so English texts.
+    qputenv("LC_ALL", "C.UTF-8");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -19,6 +23,7 @@ int main(int argc, char** argv) {
     // Closing a window in a test must not end anything.
     app.setQuitOnLastWindowClosed(false);
     kestrova::initialiseResources();
+    QDir::setCurrent(QString::fromStdString(home.path().string()));
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,49 @@
+#include "Languages.h"
+
+#include <QLocale>
+#include <QSettings>
+
+namespace kestrova {
+
+const char* const languageFolder = ":lang/Lang";
+const char* const translationPattern = "Q470Roamscope_%1.qm";
+const char* const translationFilter = "Q470Roamscope_*.qm";
+const char* const languageFileName = "Roamscope";
+
+QString languageCodeOfFile(const QString& fileName) {
+    QString code = fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
+    return code.mid(code.indexOf(QLatin1Char('_')) + 1);
+}
+
+QString languageCodeOfLocale(const QString& localeName) {
+    const int cut = localeName.lastIndexOf(QLatin1Char('_'));
+    return cut < 0 ? QString() : localeName.left(cut);
+}
+
+QString languageDisplayName(const QString& code) {
+    const QLocale::Language language = QLocale(code).language();
+    if (language == QLocale::C)
+        return QStringLiteral("Chinese");
+    return QLocale::languageToString(language);
+}
+
+QString readLanguageSetting(const QString& path) {
+    QSettings settings(path, QSettings::IniFormat);
+    for (const QString& key : settings.allKeys())
+        if (key.compare(QLatin1String("language"), Qt::CaseInsensitive) == 0)
+            return settings.value(key).toString();
+    return QString();
+}
+
+void writeLanguageSetting(const QString& path, const QString& code) {
+    QSettings settings(path, QSettings::IniFormat);
+    for (const QString& key : settings.allKeys())
+        if (key != QLatin1String("language") &&
+            key.compare(QLatin1String("language"), Qt::CaseInsensitive) == 0)
+            settings.remove(key);
+    settings.setValue(QStringLiteral("language"), code);
+    if (settings.isWritable())
+        settings.sync();
+}
+
+} // namespace kestrova

@@ -1,0 +1,30 @@
+#pragma once
+
+// Language codes of the user interface: where they come from (translation file names,
+// the system locale) and how the language menu names them.
+
+#include <QString>
+
+namespace kestrova {
+
+// The embedded translations: ":lang/Lang/Q470Roamscope_<code>.qm".
+extern const char* const languageFolder;
+extern const char* const translationPattern; // "Q470Roamscope_%1.qm"
+extern const char* const translationFilter;  // "Q470Roamscope_*.qm"
+// The INI file, in the working directory, that keeps the chosen code under "language".
+extern const char* const languageFileName;
+
+// "Q470Roamscope_it.qm" -> "it": between the first '_' and the last '.'.
+QString languageCodeOfFile(const QString& fileName);
+// "it_IT" -> "it": before the last '_'; a name without '_' gives an empty code.
+QString languageCodeOfLocale(const QString& localeName);
+// The language's English name; a code the locale database does not know falls to the
+// neutral locale, which the menu shows as "Chinese".
+QString languageDisplayName(const QString& code);
+
+// Empty when the file or the key is missing.
+QString readLanguageSetting(const QString& path);
+// Written to disk at once when the file is writable; a read-only file is left alone.
+void writeLanguageSetting(const QString& path, const QString& code);
+
+} // namespace kestrova

@@ -1,0 +1,375 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>DialogSampleDistance</name>
+    <message>
+        <source>Sample Distance </source>
+        <translation>Sample Distance </translation>
+    </message>
+    <message>
+        <source>ITU-T K113  6.1</source>
+        <translation>ITU-T K113  6.1</translation>
+    </message>
+    <message>
+        <source>Urban (5m/S)</source>
+        <translation>Urban (5m/S)</translation>
+    </message>
+    <message>
+        <source>Non urban (10m/S)</source>
+        <translation>Non urban (10m/S)</translation>
+    </message>
+    <message>
+        <source>User defined</source>
+        <translation>User defined</translation>
+    </message>
+    <message>
+        <source>7.5</source>
+        <translation>7.5</translation>
+    </message>
+    <message>
+        <source>m/S</source>
+        <translation>m/S</translation>
+    </message>
+</context>
+<context>
+    <name>LimitsDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Limits</source>
+        <translation>Limits</translation>
+    </message>
+    <message>
+        <source>Wideband</source>
+        <translation>Wideband</translation>
+    </message>
+    <message>
+        <source>000.000</source>
+        <translation>000.000</translation>
+    </message>
+    <message>
+        <source>V/m</source>
+        <translation>V/m</translation>
+    </message>
+    <message>
+        <source>E2</source>
+        <translation>E2</translation>
+    </message>
+    <message>
+        <source>E3</source>
+        <translation>E3</translation>
+    </message>
+    <message>
+        <source>E4</source>
+        <translation>E4</translation>
+    </message>
+    <message>
+        <source>2140MHz</source>
+        <translation>2140MHz</translation>
+    </message>
+    <message>
+        <source>1840MHz</source>
+        <translation>1840MHz</translation>
+    </message>
+    <message>
+        <source>940MHz</source>
+        <translation>940MHz</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>ViewerUi</name>
+    <message>
+        <source>Warning! Reduce speed.</source>
+        <translation>Warning! Reduce speed.</translation>
+    </message>
+    <message>
+        <source>Wideband</source>
+        <translation>Wideband</translation>
+    </message>
+    <message>
+        <source>0.000</source>
+        <translation>0.000</translation>
+    </message>
+    <message>
+        <source>V/m</source>
+        <translation>V/m</translation>
+    </message>
+    <message>
+        <source>2140MHz</source>
+        <translation>2140MHz</translation>
+    </message>
+    <message>
+        <source>1840MHz</source>
+        <translation>1840MHz</translation>
+    </message>
+    <message>
+        <source>940MHz</source>
+        <translation>940MHz</translation>
+    </message>
+    <message>
+        <source>GPS 
+ Connection</source>
+        <translation>GPS 
+ Connection</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>0.0000</source>
+        <translation>0.0000</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Load system 
+date and time</source>
+        <translation>Load system 
+date and time</translation>
+    </message>
+    <message>
+        <source>Delete Memory</source>
+        <translation>Delete Memory</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Export data</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Limits</source>
+        <translation>Limits</translation>
+    </message>
+    <message>
+        <source>Sample distance</source>
+        <translation>Sample distance</translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <translation>Release</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Probe calibration date</source>
+        <translation>Probe calibration date</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Cannot open USB </source>
+        <translation>Cannot open USB </translation>
+    </message>
+    <message>
+        <source>Error while creating the log file.</source>
+        <translation>Error while creating the log file.</translation>
+    </message>
+    <message>
+        <source>The ZMR-Q470-00 firmware is to old, please update it.</source>
+        <translation>The ZMR-Q470-00 firmware is to old, please update it.</translation>
+    </message>
+    <message>
+        <source>ZMR-Q470-00 is not connected to the PC.</source>
+        <translation>ZMR-Q470-00 is not connected to the PC.</translation>
+    </message>
+    <message>
+        <source>Could not disable the wifi module</source>
+        <translation>Could not disable the wifi module</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>The model of probe connected to the station is not supported in mobile version</source>
+        <translation>The model of probe connected to the station is not supported in mobile version</translation>
+    </message>
+    <message>
+        <source>The area monitor firmware is out of date. Please upgrade to 1.85 or newer.
+<byte value="xd"/>The program will be closed now.</source>
+        <translation>The area monitor firmware is out of date. Please upgrade to 1.85 or newer.
+
+The program will be closed now.</translation>
+    </message>
+    <message>
+        <source>The software will be closed, 
+ are you sure?
+</source>
+        <translation>The software will be closed, 
+ are you sure?
+</translation>
+    </message>
+    <message>
+        <source>The probe connected to the station is changed.</source>
+        <translation>The probe connected to the station is changed.</translation>
+    </message>
+    <message>
+        <source>Please note that the memory will be deleted,
+ continue?</source>
+        <translation>Please note that the memory will be deleted,
+ continue?</translation>
+    </message>
+    <message>
+        <source>Please wait, memory erasing</source>
+        <translation>Please wait, memory erasing</translation>
+    </message>
+    <message>
+        <source>An error is occured while memory erasing.</source>
+        <translation>An error is occured while memory erasing.</translation>
+    </message>
+    <message>
+        <source>Low Batt</source>
+        <translation>Low Batt</translation>
+    </message>
+    <message>
+        <source>Instrument time updated </source>
+        <translation>Instrument time updated </translation>
+    </message>
+    <message>
+        <source>Error while changing time, please check the instrument connection</source>
+        <translation>Error while changing time, please check the instrument connection</translation>
+    </message>
+    <message>
+        <source>Error, time not changed, please check the instrument connection</source>
+        <translation>Error, time not changed, please check the instrument connection</translation>
+    </message>
+    <message>
+        <source>
+FW: </source>
+        <translation>
+FW: </translation>
+    </message>
+    <message>
+        <source>
+
+SW Release: </source>
+        <translation>
+
+SW Release: </translation>
+    </message>
+    <message>
+        <source>
+Setup Release: </source>
+        <translation>
+Setup Release: </translation>
+    </message>
+    <message>
+        <source>Probe name: %1</source>
+        <translation>Probe name: %1</translation>
+    </message>
+    <message>
+        <source>Data receiving: Timeout occured.</source>
+        <translation>Data receiving: Timeout occured.</translation>
+    </message>
+</context>
+<context>
+    <name>frmAbout</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>Internet site</source>
+        <translation>Internet site</translation>
+    </message>
+    <message>
+        <source>www.tavrin-vq.example</source>
+        <translation>www.tavrin-vq.example</translation>
+    </message>
+    <message>
+        <source>Customer Support</source>
+        <translation>Customer Support</translation>
+    </message>
+    <message>
+        <source>support@tavrin-vq.example</source>
+        <translation>support@tavrin-vq.example</translation>
+    </message>
+</context>
+<context>
+    <name>frmPBar</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>Connection incoming</source>
+        <translation>Connection incoming</translation>
+    </message>
+</context>
+</TS>

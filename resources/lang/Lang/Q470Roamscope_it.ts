@@ -1,0 +1,375 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it_IT">
+<context>
+    <name>DialogSampleDistance</name>
+    <message>
+        <source>Sample Distance </source>
+        <translation>Sample Distance </translation>
+    </message>
+    <message>
+        <source>ITU-T K113  6.1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Urban (5m/S)</source>
+        <translation>Urbano (5m/S)</translation>
+    </message>
+    <message>
+        <source>Non urban (10m/S)</source>
+        <translation>Extraurbano (10m/S)</translation>
+    </message>
+    <message>
+        <source>User defined</source>
+        <translation>Definito dall&apos;utente</translation>
+    </message>
+    <message>
+        <source>7.5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>m/S</source>
+        <translation>m/S</translation>
+    </message>
+</context>
+<context>
+    <name>LimitsDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Limiti</translation>
+    </message>
+    <message>
+        <source>Limits</source>
+        <translation>Limiti</translation>
+    </message>
+    <message>
+        <source>Wideband</source>
+        <translation>Banda larga</translation>
+    </message>
+    <message>
+        <source>000.000</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V/m</source>
+        <translation>V/m</translation>
+    </message>
+    <message>
+        <source>E2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2140MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1840MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>940MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Finestra Principale</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Connetti</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Esci</translation>
+    </message>
+</context>
+<context>
+    <name>ViewerUi</name>
+    <message>
+        <source>Warning! Reduce speed.</source>
+        <translation>Attenzione! Riduci la velocita.</translation>
+    </message>
+    <message>
+        <source>Wideband</source>
+        <translation>Banda larga</translation>
+    </message>
+    <message>
+        <source>0.000</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V/m</source>
+        <translation>V/m</translation>
+    </message>
+    <message>
+        <source>2140MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1840MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>940MHz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GPS 
+ Connection</source>
+        <translation>GPS 
+ Connessione</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Latitudine</translation>
+    </message>
+    <message>
+        <source>0.0000</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Longitudine</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Batteria</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Connetti</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Avvia</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausa</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Ferma</translation>
+    </message>
+    <message>
+        <source>Load system 
+date and time</source>
+        <translation>Carica data e 
+ora di sistema</translation>
+    </message>
+    <message>
+        <source>Delete Memory</source>
+        <translation>Cancella  memoria</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Esporta</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Esci</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Impostazioni</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferenze</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Lingua</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Limits</source>
+        <translation>Limiti</translation>
+    </message>
+    <message>
+        <source>Sample distance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Alarm</source>
+        <translation>Allarme</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <translation>Versione</translation>
+    </message>
+    <message>
+        <source>Serial number</source>
+        <translation>Numero seriale</translation>
+    </message>
+    <message>
+        <source>Probe calibration date</source>
+        <translation>Data di calibrazione della sonda</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Riferimenti</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Attenzione</translation>
+    </message>
+    <message>
+        <source>Cannot open USB </source>
+        <translation>Impossibile aprire la USB </translation>
+    </message>
+    <message>
+        <source>Error while creating the log file.</source>
+        <translation>Errore durante la creazione del file di log.</translation>
+    </message>
+    <message>
+        <source>The ZMR-Q470-00 firmware is to old, please update it.</source>
+        <translation>Il firmware dello ZMR-Q470-00 è troppo vecchio, aggiornarlo.</translation>
+    </message>
+    <message>
+        <source>ZMR-Q470-00 is not connected to the PC.</source>
+        <translation>Lo ZMR-Q470-00 non è collegato al PC.</translation>
+    </message>
+    <message>
+        <source>Could not disable the wifi module</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Disconnetti</translation>
+    </message>
+    <message>
+        <source>The model of probe connected to the station is not supported in mobile version</source>
+        <translation>Il modello di sonda collegato alla centralina non è supportato nella versione mobile</translation>
+    </message>
+    <message>
+        <source>The area monitor firmware is out of date. Please upgrade to 1.85 or newer.
+<byte value="xd"/>The program will be closed now.</source>
+        <translation>Il firmware della centralina è obsoleto. Aggiornarlo alla versione 1.85 o successiva.
+
+Il programma verrà chiuso.</translation>
+    </message>
+    <message>
+        <source>The software will be closed, 
+ are you sure?
+</source>
+        <translation>Il programma verrà chiuso, 
+ confermi?
+</translation>
+    </message>
+    <message>
+        <source>The probe connected to the station is changed.</source>
+        <translation>La sonda collegata alla centralina è cambiata.</translation>
+    </message>
+    <message>
+        <source>Please note that the memory will be deleted,
+ continue?</source>
+        <translation>Attenzione, la memoria verrà cancellata,
+ continuare?</translation>
+    </message>
+    <message>
+        <source>Please wait, memory erasing</source>
+        <translation>Attendere, cancellazione della memoria</translation>
+    </message>
+    <message>
+        <source>An error is occured while memory erasing.</source>
+        <translation>Si è verificato un errore durante la cancellazione della memoria.</translation>
+    </message>
+    <message>
+        <source>Low Batt</source>
+        <translation>Batt. scarica</translation>
+    </message>
+    <message>
+        <source>Instrument time updated </source>
+        <translation>Ora dello strumento aggiornata </translation>
+    </message>
+    <message>
+        <source>Error while changing time, please check the instrument connection</source>
+        <translation>Errore durante l&apos;impostazione dell&apos;ora, controllare il collegamento dello strumento</translation>
+    </message>
+    <message>
+        <source>Error, time not changed, please check the instrument connection</source>
+        <translation>Errore, ora non modificata, controllare il collegamento dello strumento</translation>
+    </message>
+    <message>
+        <source>
+FW: </source>
+        <translation>
+FW: </translation>
+    </message>
+    <message>
+        <source>
+
+SW Release: </source>
+        <translation>
+
+Versione SW:</translation>
+    </message>
+    <message>
+        <source>
+Setup Release: </source>
+        <translation>
+Versione setup:</translation>
+    </message>
+    <message>
+        <source>Probe name: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Data receiving: Timeout occured.</source>
+        <translation>Ricezione dati: tempo scaduto.</translation>
+    </message>
+</context>
+<context>
+    <name>frmAbout</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Finestra Principale</translation>
+    </message>
+    <message>
+        <source>Internet site</source>
+        <translation>Sito internet</translation>
+    </message>
+    <message>
+        <source>www.tavrin-vq.example</source>
+        <translation>www.tavrin-vq.example</translation>
+    </message>
+    <message>
+        <source>Customer Support</source>
+        <translation>Supporto clienti</translation>
+    </message>
+    <message>
+        <source>support@tavrin-vq.example</source>
+        <translation>support@tavrin-vq.example</translation>
+    </message>
+</context>
+<context>
+    <name>frmPBar</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Finestra Principale</translation>
+    </message>
+    <message>
+        <source>Connection incoming</source>
+        <translation>Coannessione in corso</translation>
+    </message>
+</context>
+</TS>

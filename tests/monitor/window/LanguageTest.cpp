@@ -1,0 +1,196 @@
+// The language menu and switch of the monitoring window, with the embedded translations,
+// against the simulated instrument. The language file lives in the working folder, which
+// the test program keeps temporary.
+
+#include "Languages.h"
+#include "FileBytes.h"
+#include "MessageBoxes.h"
+#include "QtPrinters.h"
+#include "TempDir.h"
+#include "ViewerUi.h"
+#include "ui_ViewerUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLocale>
+
+using namespace kestrova;
+using kestrova::test::readFile;
+using kestrova::test::TempDir;
+using kestrova::test::writeFile;
+
+namespace {
+
+class SilentBoxes : public MessageBoxes {
+public:
+    void information(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+    void critical(QWidget*, const QString&, const QString&) override {}
+    bool question(QWidget*, const QString&, const QString&) override { return true; }
+};
+
+// Counts the language-change events a window receives: one per translator change.
+class LanguageChanges : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LanguageChange)
+            ++count;
+        return false;
+    }
+};
+
+class Language : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = setMessageBoxes(std::make_unique<SilentBoxes>());
+        static int serial = 0;
+        qputenv("KESTROVA_SIM_DEVICES",
+                ("FT232R USB UART=LG" + std::to_string(++serial)).c_str());
+        QFile::remove(languageFileName);
+        defaultLocale = QLocale();
+    }
+    void TearDown() override {
+        setMessageBoxes(std::move(previous));
+        qunsetenv("KESTROVA_SIM_DEVICES");
+        QFile::remove(languageFileName);
+        QLocale::setDefault(defaultLocale);
+    }
+
+    std::unique_ptr<ViewerUi> start(const QString& systemLocale) {
+        QString error;
+        auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
+        auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
+        w->exchangeLimits.readAnswerMs = 600;
+        w->endProcess = [](int) {};
+        w->systemLocaleName = [systemLocale] { return systemLocale; };
+        w->show();
+        w->initialiseAfterSplash();
+        return w;
+    }
+
+    // Choosing a language from the menu; the windows retranslate when the toolkit's
+    // language-change events are delivered.
+    static void choose(ViewerUi& w, const QString& code) {
+        languageAction(w, code)->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    static QAction* languageAction(ViewerUi& w, const QString& code) {
+        for (QAction* a : w.ui()->menuLanguages->actions())
+            if (!a->isSeparator() && a->data().toString() == code)
+                return a;
+        return nullptr;
+    }
+
+    TempDir dir;
+    QLocale defaultLocale;
+    std::unique_ptr<MessageBoxes> previous;
+};
+
+} // namespace
+
+TEST_F(Language, FirstStartOnAnItalianSystemIsItalianAndRemembered) {
+    auto w = start("it_IT");
+    EXPECT_EQ(readLanguageSetting(languageFileName), "it");
+    EXPECT_EQ(w->currentLanguage(), "it");
+
+    // The menu: a separator, then one checkable entry per embedded translation, sorted.
+    const QList<QAction*> actions = w->ui()->menuLanguages->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->isSeparator());
+    EXPECT_EQ(actions[1]->text(), "English");
+    EXPECT_EQ(actions[2]->text(), "Italian");
+    EXPECT_FALSE(actions[1]->isChecked());
+    EXPECT_TRUE(actions[2]->isChecked());
+    EXPECT_EQ(actions[2]->data().toString(), "it");
+
+    EXPECT_EQ(w->ui()->pbStart->text(), "Avvia");
+    EXPECT_EQ(w->ui()->pbConnect->text(), "Disconnetti");
+    EXPECT_EQ(w->ui()->pbEraseMemory->text(), "Cancella  memoria");
+    EXPECT_EQ(w->ui()->menuPrefernce->title(), "Preferenze");
+    EXPECT_EQ(w->ui()->gbWBand->title(), "Banda larga");
+    // Band labels are never translated.
+    EXPECT_EQ(w->ui()->gbE2->title(), "2140MHz");
+    EXPECT_EQ(QLocale().language(), QLocale::Italian);
+}
+
+TEST_F(Language, StoredChoiceWinsOverTheSystemAndIsSavedAtClose) {
+    writeFile(languageFileName, "[General]\nlanguage=it\n");
+    auto w = start("en_GB");
+    EXPECT_EQ(w->ui()->pbStart->text(), "Avvia");
+    EXPECT_TRUE(languageAction(*w, "it")->isChecked());
+
+    choose(*w, "en");
+    EXPECT_EQ(w->currentLanguage(), "en");
+    // Written at close, not at the switch.
+    EXPECT_EQ(readLanguageSetting(languageFileName), "it");
+    w->close();
+    EXPECT_EQ(readLanguageSetting(languageFileName), "en");
+}
+
+TEST_F(Language, SwitchingWhileConnectedKeepsDisconnectAndTheTitle) {
+    auto w = start("it_IT");
+    ASSERT_TRUE(w->instrumentConnected());
+    const QString title = w->windowTitle();
+    ASSERT_TRUE(title.startsWith("Kestrova v. 1.11.0 - ")) << title.toStdString();
+
+    choose(*w, "en");
+    EXPECT_EQ(w->ui()->pbConnect->text(), "Disconnect");
+    EXPECT_EQ(w->ui()->pbStart->text(), "Start");
+    EXPECT_EQ(w->windowTitle(), title);
+    // The form's own texts come back: units read V/m until the next probe set-up.
+    EXPECT_EQ(w->ui()->lbWBandU->text(), "V/m");
+    EXPECT_TRUE(languageAction(*w, "en")->isChecked());
+    EXPECT_FALSE(languageAction(*w, "it")->isChecked());
+
+    // Disconnected, the button keeps its other meaning in the other language.
+    w->on_pbConnect_clicked();
+    choose(*w, "it");
+    EXPECT_EQ(w->ui()->pbConnect->text(), "Connetti");
+}
+
+TEST_F(Language, TheCurrentLanguageAgainReloadsNothing) {
+    auto w = start("it_IT");
+    LanguageChanges changes;
+    w->installEventFilter(&changes);
+
+    choose(*w, "it");
+    EXPECT_EQ(changes.count, 0);
+
+    choose(*w, "en");
+    EXPECT_GT(changes.count, 0);
+    w->removeEventFilter(&changes);
+}
+
+TEST_F(Language, NoTranslationLeavesEnglish) {
+    struct Case {
+        const char* system;
+        const char* stored;
+    };
+    // A system locale without '_' gives an empty code; an unknown code has no file.
+    for (const Case& c : {Case{"C", ""}, Case{"de_DE", "de"}}) {
+        auto w = start(c.system);
+        EXPECT_EQ(readLanguageSetting(languageFileName), c.stored) << c.system;
+        EXPECT_EQ(w->ui()->pbStart->text(), "Start") << c.system;
+        for (QAction* a : w->ui()->menuLanguages->actions())
+            EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+        w.reset();
+        QFile::remove(languageFileName);
+    }
+}
+
+TEST_F(Language, LocaleChangeFollowsTheSystemWithoutTouchingMenuOrFile) {
+    auto w = start("en_US");
+    ASSERT_EQ(w->ui()->pbStart->text(), "Start");
+    w->systemLocaleName = [] { return QStringLiteral("it_CH"); };
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(w.get(), &change);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->currentLanguage(), "it");
+    EXPECT_EQ(w->ui()->pbStart->text(), "Avvia");
+    EXPECT_TRUE(languageAction(*w, "en")->isChecked());
+    EXPECT_EQ(readLanguageSetting(languageFileName), "en");
+}
