@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     kestrova::initialiseResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon/AppIcon.png")));
+    // Ties the windows to the installed menu entry (kestrova.desktop) on Linux desktops.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrova"));
 
     QString error;
     const std::optional<kestrova::LinkOptions> options =
