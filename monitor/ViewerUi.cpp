@@ -2,6 +2,7 @@
 
 #include "FtdiPort.h"
 #include "MessageBoxes.h"
+#include "frmAbout.h"
 #include "frmPBar.h"
 #include "ui_ViewerUi.h"
 
@@ -44,6 +45,7 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
       dataFolder_(dataFolder) {
     endProcess = [](int status) { std::exit(status); };
     systemLocaleName = [] { return QLocale::system().name(); };
+    releaseFolder = QCoreApplication::applicationDirPath();
     ui_->setupUi(this);
     ui_->lbWarning->hide();
     setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, true);
@@ -136,12 +138,16 @@ void ViewerUi::initialiseAfterSplash() {
     progressWindow_ = new frmPBar(QStringLiteral("Please wait."), this);
     progressWindow_->hide();
     limits_.wbLimit = limits_.e2Limit = limits_.e3Limit = limits_.e4Limit = 6.0f;
+    readReleaseInfo(release_, releaseFolder);
 
     if (usbOpen_)
         connectInstrument(ConnectForm::StartUp);
     else
         setButtons({ui_->pbStart, ui_->pbTime, ui_->pbPause, ui_->pbStop, ui_->pbEraseMemory},
                    false);
+    // Built after the start-up language is loaded: its texts keep that language.
+    if (!aboutWindow_)
+        aboutWindow_ = std::make_unique<frmAbout>(release_);
     ui_->lbWarning->hide();
 }
 
@@ -211,6 +217,8 @@ void ViewerUi::connectInstrument(ConnectForm form) {
         if (probeIndex_ == -1)
             close();
         showBands(loadProbeLimits(probeIndex_));
+        if (form == ConnectForm::Button)
+            readReleaseInfo(release_, releaseFolder);
         return;
     }
     const auto disableAll = [this] {
@@ -358,6 +366,8 @@ void ViewerUi::closeEvent(QCloseEvent* event) {
     writeLanguageSetting(QString::fromLatin1(languageFileName), currentLanguage_);
     event->accept();
     log_.deleteCurrentIfEmpty();
+    if (aboutWindow_)
+        aboutWindow_->close();
     endProcess(0);
 }
 
@@ -770,10 +780,31 @@ void ViewerUi::on_pbExit_clicked() {
     close();
 }
 void ViewerUi::mainTimerTimeout() {}
-void ViewerUi::on_actionRelease_triggered() {}
-void ViewerUi::on_actionSerial_number_triggered() {}
-void ViewerUi::on_actionProbe_calibration_date_triggered() {}
-void ViewerUi::on_actionAbout_triggered() {}
+
+void ViewerUi::on_actionRelease_triggered() {
+    messageBoxes().information(nullptr, QCoreApplication::translate("ViewerUi", "Info"),
+                               releaseBoxText(QString::fromStdString(identity_.model),
+                                              QString::fromStdString(identity_.firmwareVersion),
+                                              QString::fromStdString(identity_.firmwareDate),
+                                              release_));
+}
+
+void ViewerUi::on_actionSerial_number_triggered() {
+    messageBoxes().information(nullptr, QCoreApplication::translate("ViewerUi", "Info"),
+                               serialNumberBoxText(QString::fromStdString(identity_.model),
+                                                   QString::fromStdString(identity_.serialNumber)));
+}
+
+void ViewerUi::on_actionProbe_calibration_date_triggered() {
+    messageBoxes().information(nullptr, QCoreApplication::translate("ViewerUi", "Info"),
+                               calibrationBoxText(QString::fromStdString(probeModel_),
+                                                  QString::fromStdString(calibrationDate_)));
+}
+
+void ViewerUi::on_actionAbout_triggered() {
+    if (aboutWindow_)
+        aboutWindow_->show();
+}
 void ViewerUi::on_pbExportData_clicked() {}
 void ViewerUi::on_dialogExportData_closed() {}
 

@@ -4,6 +4,7 @@
 #include "LinkOptions.h"
 #include "LiveBlock.h"
 #include "ProbeIdentification.h"
+#include "ReleaseInfo.h"
 #include "SessionLog.h"
 #include "SettingsFiles.h"
 
@@ -22,6 +23,7 @@ namespace kestrova {
 
 class AlarmTone;
 class FtdiPort;
+class frmAbout;
 class frmPBar;
 
 // The monitoring window: owner of the instrument connection, the session log and the
@@ -59,6 +61,8 @@ public:
     std::function<void(int)> endProcess;
     // The operating system's locale name ("it_IT"); tests replace it.
     std::function<QString()> systemLocaleName;
+    // Where the release data file is looked for: the program's folder; tests replace it.
+    QString releaseFolder;
     // The waits' time limits; tests shorten them.
     CommandExchange::Limits exchangeLimits;
 
@@ -77,6 +81,8 @@ public:
     int bandCount() const { return bandCount_; }
     GpsClass gpsState() const { return gpsState_; }
     const QString& currentLanguage() const { return currentLanguage_; }
+    const ReleaseInfo& releaseInfo() const { return release_; }
+    frmAbout* aboutWindow() const { return aboutWindow_.get(); }
     // The block reader's pauses; tests may shorten them.
     int idlePollMs = 50;
     int afterBlockMs = 100;
@@ -152,6 +158,8 @@ private:
     QString currentLanguage_;
     QString languageFolder_;
     QTranslator translator_;
+    ReleaseInfo release_;
+    std::unique_ptr<frmAbout> aboutWindow_; // reads release_, so declared after it
 };
 
 // "Kestrova v. 1.11.0"
