@@ -8,6 +8,7 @@
 
 #include "AlarmTone.h"
 #include "ClockEcho.h"
+#include "DialogExport.h"
 #include "DialogSampleDistance.h"
 #include "Languages.h"
 #include "LimitsDialog.h"
@@ -60,7 +61,10 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     ui_->lbSpeed->setVisible(options_.speedDisplay);
 }
 
-ViewerUi::~ViewerUi() = default;
+ViewerUi::~ViewerUi() {
+    for (const QPointer<DialogExport>& dialog : exportDialogs_)
+        delete dialog.data();
+}
 
 void ViewerUi::setButtons(std::initializer_list<QWidget*> widgets, bool enabled) {
     for (QWidget* w : widgets)
@@ -774,8 +778,6 @@ void ViewerUi::on_actionSample_distance_triggered() {
     dialog->show();
 }
 
-// Filled by the issues that build export, languages, release information and the About
-// window.
 void ViewerUi::on_pbExit_clicked() {
     close();
 }
@@ -805,7 +807,20 @@ void ViewerUi::on_actionAbout_triggered() {
     if (aboutWindow_)
         aboutWindow_->show();
 }
-void ViewerUi::on_pbExportData_clicked() {}
-void ViewerUi::on_dialogExportData_closed() {}
+void ViewerUi::on_pbExportData_clicked() {
+    setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, false);
+    auto* dialog = new DialogExport(port_.get(), instrumentConnected_, dataFolder_, limits_);
+    // A new dialog for every click; a closed one is not used again. The dialog refuses to
+    // close while its export runs, so deleting it on close never pulls it from under itself.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &DialogExport::diagClosed, this, &ViewerUi::on_dialogExportData_closed);
+    exportDialogs_.removeAll(nullptr);
+    exportDialogs_.append(dialog);
+    dialog->show();
+}
+
+void ViewerUi::on_dialogExportData_closed() {
+    ui_->pbExportData->setEnabled(true);
+}
 
 } // namespace kestrova

@@ -9,6 +9,7 @@
 #include "SettingsFiles.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTranslator>
 
 #include <functional>
@@ -22,6 +23,7 @@ class QTimer;
 namespace kestrova {
 
 class AlarmTone;
+class DialogExport;
 class FtdiPort;
 class frmAbout;
 class frmPBar;
@@ -160,6 +162,8 @@ private:
     QTranslator translator_;
     ReleaseInfo release_;
     std::unique_ptr<frmAbout> aboutWindow_; // reads release_, so declared after it
+    // Open export dialogs borrow the port and the limits: they go with this window.
+    QList<QPointer<DialogExport>> exportDialogs_;
 };
 
 // "Kestrova v. 1.11.0"

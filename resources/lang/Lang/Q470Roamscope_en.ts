@@ -2,6 +2,85 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>DialogExport</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>Download from Q470</source>
+        <translation>Download from Q470</translation>
+    </message>
+    <message>
+        <source>Upload from PC</source>
+        <translation>Upload from PC</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>GPX</source>
+        <translation>GPX</translation>
+    </message>
+    <message>
+        <source>KML</source>
+        <translation>KML</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Open file to export</source>
+        <translation>Open file to export</translation>
+    </message>
+    <message>
+        <source>Files (*.txt)</source>
+        <translation>Files (*.txt)</translation>
+    </message>
+    <message>
+        <source>%1 holds a malformed record at byte %2: %3.</source>
+        <translation>%1 holds a malformed record at byte %2: %3.</translation>
+    </message>
+    <message>
+        <source>Please wait, data downloading.</source>
+        <translation>Please wait, data downloading.</translation>
+    </message>
+    <message>
+        <source>Open file error!</source>
+        <translation>Open file error!</translation>
+    </message>
+    <message>
+        <source>The memory dump %1 could not be stored: %2.</source>
+        <translation>The memory dump %1 could not be stored: %2.</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <source>GPX files (*.gpx)</source>
+        <translation>GPX files (*.gpx)</translation>
+    </message>
+    <message>
+        <source>KML files (*.kml)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not write:</source>
+        <translation>Could not write:</translation>
+    </message>
+</context>
+<context>
     <name>DialogSampleDistance</name>
     <message>
         <source>Sample Distance </source>
@@ -359,6 +438,10 @@ Setup Release: </translation>
     <message>
         <source>support@tavrin-vq.example</source>
         <translation>support@tavrin-vq.example</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,85 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT">
 <context>
+    <name>DialogExport</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Esporta</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>Ingresso</translation>
+    </message>
+    <message>
+        <source>Download from Q470</source>
+        <translation>Scarica i dati dal Q470</translation>
+    </message>
+    <message>
+        <source>Upload from PC</source>
+        <translation>Carica i dati dal PC</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Uscita</translation>
+    </message>
+    <message>
+        <source>GPX</source>
+        <translation>GPX</translation>
+    </message>
+    <message>
+        <source>KML</source>
+        <translation>KML</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Esporta</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Esci</translation>
+    </message>
+    <message>
+        <source>Open file to export</source>
+        <translation>Apri il file da esportare</translation>
+    </message>
+    <message>
+        <source>Files (*.txt)</source>
+        <translation>Files (*.txt)</translation>
+    </message>
+    <message>
+        <source>%1 holds a malformed record at byte %2: %3.</source>
+        <translation>%1 contiene un record non valido al byte %2: %3.</translation>
+    </message>
+    <message>
+        <source>Please wait, data downloading.</source>
+        <translation>Attendere, scaricamento dei dati in corso.</translation>
+    </message>
+    <message>
+        <source>Open file error!</source>
+        <translation>Errore di apertura del file!</translation>
+    </message>
+    <message>
+        <source>The memory dump %1 could not be stored: %2.</source>
+        <translation>Impossibile salvare i dati della memoria in %1: %2.</translation>
+    </message>
+    <message>
+        <source>Save File</source>
+        <translation>Salva il file</translation>
+    </message>
+    <message>
+        <source>GPX files (*.gpx)</source>
+        <translation>GPX files (*.gpx)</translation>
+    </message>
+    <message>
+        <source>KML files (*.kml)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not write:</source>
+        <translation>Impossibile scrivere:</translation>
+    </message>
+</context>
+<context>
     <name>DialogSampleDistance</name>
     <message>
         <source>Sample Distance </source>
@@ -359,6 +438,10 @@ Versione setup:</translation>
     <message>
         <source>support@tavrin-vq.example</source>
         <translation>support@tavrin-vq.example</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Riferimenti</translation>
     </message>
 </context>
 <context>

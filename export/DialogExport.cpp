@@ -1,0 +1,293 @@
+#include "DialogExport.h"
+
+#include "CommandExchange.h"
+#include "FileDialogs.h"
+#include "FtdiPort.h"
+#include "GpxWriter.h"
+#include "KmlWriter.h"
+#include "LoggedTextParser.h"
+#include "MemoryDump.h"
+#include "MessageBoxes.h"
+#include "frmPBar.h"
+#include "ui_DialogExport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// Texts are translated in the context of the form, "DialogExport", not of the class's
+// qualified name that tr() would use.
+
+namespace {
+
+// The instrument answers it with its whole memory, raw.
+constexpr char memoryReadCommand[] = "#BM?MBR*";
+
+// File names go to the writers as the bytes the system's file calls expect.
+std::string fileNameBytes(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+QString fileNameText(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+std::string_view bytesOf(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+DialogExport::DialogExport(FtdiPort* port, bool instrumentConnected, const QString& dataFolder,
+                           const AlarmLimits& limits, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::DialogExport>()), port_(port),
+      dataFolder_(dataFolder), limits_(limits) {
+    ui_->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // The same text as the monitoring window's progress window: both set the program-wide
+    // title that restoreTitle brings back.
+    exportProgressWindow = new frmPBar(QStringLiteral("Please wait."), this);
+    exportProgressWindow->hide();
+    exportProgressTimer = new QTimer();
+    exportProgressTimer->setInterval(500);
+    connect(exportProgressTimer, &QTimer::timeout, this, &DialogExport::slotUpdatePB);
+    if (!instrumentConnected) {
+        ui_->rdFromQ470->setEnabled(false);
+        ui_->rdFromPC->setChecked(true);
+    }
+}
+
+DialogExport::~DialogExport() {
+    setWaitCursor(false);
+    delete exportProgressTimer;
+}
+
+QString DialogExport::dumpPath() const {
+    return dataFolder_ + QStringLiteral("/Q470Data.bin");
+}
+
+void DialogExport::on_pbExport_clicked() {
+    if (exporting_)
+        return;
+    exporting_ = true;
+    const bool download = ui_->rdFromQ470->isChecked();
+    LoggedTrack track;
+    const bool input = download ? downloadMemory(track) : readTextFile(track);
+    if (input)
+        writeOutput(track);
+    exporting_ = false;
+    if (!input)
+        return;
+    setWaitCursor(false);
+    close();
+}
+
+bool DialogExport::readTextFile(LoggedTrack& track) {
+    const QString name = fileDialogs().getOpenFileName(
+        this, QCoreApplication::translate("DialogExport", "Open file to export"), dataFolder_,
+        QCoreApplication::translate("DialogExport", "Files (*.txt)"));
+    if (!name.isEmpty()) {
+        // Read as bytes: the parser takes CR LF and LF alike.
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray text = file.readAll();
+            file.close();
+            try {
+                track = fromText(bytesOf(text));
+            } catch (const ParseError& e) {
+                // One arg call: a '%' in the file name or in the quoted record stays text.
+                warn(QCoreApplication::translate("DialogExport",
+                                                 "%1 holds a malformed record at byte %2: %3.")
+                         .arg(QDir::toNativeSeparators(name),
+                              QString::number(static_cast<qulonglong>(e.offset())),
+                              QString::fromStdString(e.reason())));
+                return false;
+            }
+        }
+    }
+    if (name.isEmpty() || track.records.empty()) {
+        messageBoxes().warning(this, QStringLiteral("ERROR"),
+                               QStringLiteral("No valid data in ") + name);
+        return false;
+    }
+    return true;
+}
+
+bool DialogExport::downloadMemory(LoggedTrack& track) {
+    exportProgressWindow->setTask(
+        QCoreApplication::translate("DialogExport", "Please wait, data downloading."));
+    exportProgressWindow->setMaximum(100);
+    exportProgressWindow->setValue(0);
+    setWaitCursor(true);
+    exportProgressWindow->show();
+    exportProgressTimer->start(100);
+
+    QFile dump(dumpPath());
+    if (!dump.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        endProgressDisplay();
+        setWaitCursor(false);
+        messageBoxes().information(this, QStringLiteral("Kestrova"),
+                                   QCoreApplication::translate("DialogExport", "Open file error!"));
+        return false;
+    }
+    if (port_) {
+        port_->discardInput();
+        port_->writeText(memoryReadCommand);
+    }
+    const QByteArray received = readMemoryDump();
+    bool stored = dump.write(received) == received.size();
+    dump.close(); // a failed flush shows here
+    stored = stored && dump.error() == QFileDevice::NoError;
+    endProgressDisplay();
+
+    // The track is decoded from the stored file, so what is exported is what was kept.
+    QString reason = dump.errorString();
+    QByteArray bytes;
+    if (stored) {
+        QFile back(dumpPath());
+        stored = back.open(QIODevice::ReadOnly);
+        if (stored) {
+            bytes = back.readAll();
+            stored = back.error() == QFileDevice::NoError;
+        }
+        reason = back.errorString();
+    }
+    if (!stored) {
+        setWaitCursor(false);
+        warn(QCoreApplication::translate("DialogExport",
+                                         "The memory dump %1 could not be stored: %2.")
+                 .arg(QDir::toNativeSeparators(dumpPath()), reason));
+        return false;
+    }
+    track = fromMemoryDump(bytesOf(bytes));
+    return true;
+}
+
+QByteArray DialogExport::readMemoryDump() {
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // The deadline runs from the start and is not moved by arriving data: the
+        // instrument gets its time to begin, after which silence ends the download.
+        int emptyPolls = 0;
+        std::uint32_t waiting = 0;
+        for (;;) {
+            QCoreApplication::processEvents();
+            waiting = port_ ? port_->rxQueueLength() : 0;
+            if (waiting > 0)
+                break;
+            if (clock.elapsed() >= downloadDeadlineMs && emptyPolls > 2) {
+                emptyPollsAtEnd_ = emptyPolls;
+                qDebug().noquote()
+                    << "Memory dump," << received.size() << "bytes:" << received.toHex(' ');
+                return received;
+            }
+            pauseWithEvents(downloadPollMs);
+            ++emptyPolls;
+        }
+        received.append(port_->readBytes(waiting));
+    }
+}
+
+void DialogExport::writeOutput(const LoggedTrack& track) {
+    const bool gpx = ui_->rdToGPX->isChecked();
+    // Band order: wideband, 2140 MHz, 1840 MHz, 940 MHz.
+    const std::array<float, channelSlots> limits{limits_.wbLimit, limits_.e2Limit, limits_.e3Limit,
+                                                 limits_.e4Limit};
+    QStringList unwritten;
+    if (gpx) {
+        const QString name = fileDialogs().getSaveFileName(
+            this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
+            QCoreApplication::translate("DialogExport", "GPX files (*.gpx)"));
+        if (name.isEmpty())
+            return;
+        const QFileInfo chosen(name);
+        // One file per band is written beside the chosen name, named after its stem.
+        const std::string folder = fileNameBytes(chosen.path() + QLatin1Char('/'));
+        QString stem = chosen.fileName();
+        stem.remove(QStringLiteral(".gpx"), Qt::CaseSensitive);
+        const std::string base = fileNameBytes(stem);
+        if (!exportGpx(folder, base, track)) {
+            // Name the files that are missing; a file left half-written is there, so when
+            // none is missing every file of the export is named.
+            const std::vector<std::string> names = gpxFileNames(folder, base, track);
+            for (const std::string& file : names)
+                if (!QFileInfo::exists(fileNameText(file)))
+                    unwritten << QDir::toNativeSeparators(fileNameText(file));
+            if (unwritten.isEmpty())
+                for (const std::string& file : names)
+                    unwritten << QDir::toNativeSeparators(fileNameText(file));
+        }
+    } else {
+        const QString name = fileDialogs().getSaveFileName(
+            this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
+            QCoreApplication::translate("DialogExport", "KML files (*.kml)"));
+        if (name.isEmpty())
+            return;
+        if (!exportKml(fileNameBytes(name), track, defaultColourLevels(), limits))
+            unwritten << QDir::toNativeSeparators(name);
+    }
+    if (unwritten.isEmpty())
+        messageBoxes().information(this, QStringLiteral("Kestrova"), QStringLiteral("Done!"));
+    else
+        warn(QCoreApplication::translate("DialogExport", "Could not write:") + QLatin1Char('\n') +
+             unwritten.join(QLatin1Char('\n')));
+}
+
+void DialogExport::endProgressDisplay() {
+    exportProgressWindow->hide();
+    exportProgressTimer->stop();
+    exportProgressWindow->restoreTitle();
+}
+
+void DialogExport::setWaitCursor(bool on) {
+    if (on == waitCursor_)
+        return;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    waitCursor_ = on;
+}
+
+void DialogExport::warn(const QString& text) {
+    messageBoxes().warning(this, QStringLiteral("Kestrova"), text);
+}
+
+void DialogExport::slotUpdatePB() {
+    exportProgressWindow->advance();
+    QCoreApplication::processEvents();
+}
+
+void DialogExport::on_pbCancel_clicked() {
+    close();
+}
+
+void DialogExport::reject() {
+    close();
+}
+
+void DialogExport::closeEvent(QCloseEvent* event) {
+    if (exporting_) {
+        event->ignore();
+        return;
+    }
+    emit diagClosed();
+    // Not QDialog's handler: it would call reject, which closes again.
+    event->accept();
+}
+
+} // namespace kestrova

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "SettingsFiles.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class DialogExport;
+}
+class QTimer;
+
+namespace kestrova {
+
+class FtdiPort;
+class frmPBar;
+struct LoggedTrack;
+
+// Turns logged data into map files: the instrument's memory (downloaded over the
+// monitoring window's port) or a logged-data text file, written as GPX tracks or a KML
+// map. Not modal; an export that reaches the output step closes the dialog, a failed
+// input step leaves it open for another try. Every close emits diagClosed. While an export
+// runs (its waits process events) a close is refused: the export's own code is still on
+// the stack, and an owner that deletes closed dialogs would pull the dialog from under it.
+class DialogExport : public QDialog {
+    Q_OBJECT
+
+public:
+    // port may be null when no instrument is connected; then only a text file can be
+    // exported. The port and the limits are the monitoring window's and must outlive the
+    // dialog; the limits are read when Export is pressed.
+    DialogExport(FtdiPort* port, bool instrumentConnected, const QString& dataFolder,
+                 const AlarmLimits& limits, QWidget* parent = nullptr);
+    ~DialogExport() override;
+
+    // Where every download stores the instrument's memory, overwriting the last one.
+    QString dumpPath() const;
+
+    // Gathers the answer to the memory read command until the link falls silent: waits up
+    // to downloadDeadlineMs for the first byte, then takes bytes as long as they keep
+    // coming, and ends after the deadline at the fourth empty poll in a row.
+    QByteArray readMemoryDump();
+
+    Ui::DialogExport* ui() const { return ui_.get(); }
+    // True while an export runs; the dialog cannot be closed then.
+    bool exporting() const { return exporting_; }
+    // Empty polls in a row that ended the last download.
+    int emptyPollsAtEnd() const { return emptyPollsAtEnd_; }
+
+    // Shown while a download runs; a child window of this dialog.
+    frmPBar* exportProgressWindow = nullptr;
+    // Steps the bar during a download; it has no parent and is deleted with the dialog.
+    QTimer* exportProgressTimer = nullptr;
+
+    // The download's timing; tests shorten them.
+    int downloadDeadlineMs = 5000;
+    int downloadPollMs = 300;
+
+signals:
+    void diagClosed();
+
+public slots:
+    void on_pbExport_clicked();
+    void slotUpdatePB();
+    void on_pbCancel_clicked();
+    // Esc closes the dialog like Cancel, so diagClosed is never missed.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The input steps; false when the export ends there with the dialog left open.
+    bool readTextFile(LoggedTrack& track);
+    bool downloadMemory(LoggedTrack& track);
+    void writeOutput(const LoggedTrack& track);
+    void endProgressDisplay();
+    void setWaitCursor(bool on);
+    void warn(const QString& text);
+
+    std::unique_ptr<Ui::DialogExport> ui_;
+    FtdiPort* port_;
+    QString dataFolder_;
+    const AlarmLimits& limits_;
+    int emptyPollsAtEnd_ = 0;
+    bool waitCursor_ = false;
+    bool exporting_ = false;
+};
+
+} // namespace kestrova
