@@ -18,7 +18,9 @@ XmlOutput::XmlOutput(const std::string& path) {
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_)
         return;
-    buffer_ = std::make_unique<char[]>(fileBufferSize);
+    // Left uninitialised: stdio fills it before reading it, and zeroing 1 MiB per file
+    // is most of the cost of writing a short track.
+    buffer_.reset(new char[fileBufferSize]);
     std::setvbuf(file_, buffer_.get(), _IOFBF, fileBufferSize);
     ok_ = true;
 }

@@ -15,8 +15,12 @@ template <typename Number> Number orZero(std::string_view text) {
         text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        // from_chars takes a '-' of its own, but "+-1" is no number.
+        if (!text.empty() && text.front() == '-')
+            return 0;
+    }
     Number value = 0;
     const char* last = text.data() + text.size();
     const auto result = std::from_chars(text.data(), last, value);

@@ -80,6 +80,14 @@ TEST(LiveBlock, MeasurementLineComesFromTheFirst44Characters) {
     EXPECT_EQ(text->values[0], "high") << "shown as received";
     EXPECT_EQ(text->numbers[0], 0.0f) << "compares as 0";
 
+    // Only one sign: "+-5" is no number and must not alarm as -5 or 5 would compare.
+    auto signs = readMeasurementLine("MES=+-5;+5;-5;++5;V/m;3.9V;", parts);
+    ASSERT_TRUE(signs);
+    EXPECT_EQ(signs->numbers[0], 0.0f);
+    EXPECT_EQ(signs->numbers[1], 5.0f);
+    EXPECT_EQ(signs->numbers[2], -5.0f);
+    EXPECT_EQ(signs->numbers[3], 0.0f);
+
     EXPECT_TRUE(reachesLimit(1.2f, 1.2f)) << "equal is an alarm";
     EXPECT_FALSE(reachesLimit(1.19f, 1.2f));
     EXPECT_FALSE(reachesLimit(std::nanf(""), 0.0f));

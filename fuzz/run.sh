@@ -1,0 +1,66 @@
+#!/bin/sh
+# Builds the fuzz targets with clang and runs each in turn.
+#
+#   fuzz/run.sh [seconds-per-target] [target...]
+#
+# KESTROVA_FUZZ_BUILD: build folder (default: build-fuzz beside fuzz/)
+# KESTROVA_FUZZ_WORK:  scratch folder for new corpus entries, crash inputs and logs
+#                      (default: a fresh folder under /tmp). The committed seeds in
+#                      fuzz/corpus/ are only read.
+# Exits non-zero when a target finds a crash, a leak, undefined behaviour or a failed check.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+build=${KESTROVA_FUZZ_BUILD:-$root/build-fuzz}
+work=${KESTROVA_FUZZ_WORK:-$(mktemp -d /tmp/kestrova-fuzz-run-XXXXXX)}
+
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j2
+
+# target name, corpus folder and dictionary
+targets="fuzz_from_text:from_text:logged_text
+fuzz_from_memory_dump:from_memory_dump:memory_dump
+fuzz_rmc_numbers:rmc_numbers:rmc_numbers
+fuzz_probe_identification:probe_identification:probe_identification
+fuzz_live_block:live_block:live_block
+fuzz_clock_echo:clock_echo:clock_echo
+fuzz_settings_files:settings_files:settings_files"
+
+wanted() {
+    [ -z "$selection" ] && return 0
+    for t in $selection; do [ "$t" = "$1" ] && return 0; done
+    return 1
+}
+selection="$*"
+
+failed=""
+echo "scratch folder: $work"
+for line in $targets; do
+    name=${line%%:*}
+    rest=${line#*:}
+    corpus=${rest%%:*}
+    dict=${rest#*:}
+    wanted "$name" || continue
+    mkdir -p "$work/$corpus" "$work/artifacts"
+    log="$work/$name.log"
+    echo "== $name: $seconds s"
+    if "$build/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=16384 -print_final_stats=1 -dict="$here/dict/$dict.dict" \
+        -artifact_prefix="$work/artifacts/$name-" \
+        "$work/$corpus" "$here/corpus/$corpus" >"$log" 2>&1; then
+        grep -E '^Done|stat::number_of_executed_units|cov:' "$log" | tail -n 3
+    else
+        echo "!! $name failed, see $log"
+        tail -n 30 "$log"
+        failed="$failed $name"
+    fi
+done
+
+if [ -n "$failed" ]; then
+    echo "failed:$failed (inputs in $work/artifacts)"
+    exit 1
+fi
+echo "all targets passed; new corpus entries in $work"
