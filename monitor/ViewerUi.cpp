@@ -62,8 +62,17 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
 }
 
 ViewerUi::~ViewerUi() {
-    for (const QPointer<DialogExport>& dialog : exportDialogs_)
+    for (const QPointer<QWidget>& dialog : dialogs_)
         delete dialog.data();
+}
+
+// Every dialog is a new top-level window per opening, deleted when it closes (or with this
+// window, whose members it refers to).
+void ViewerUi::showOwnedDialog(QWidget* dialog) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialogs_.removeAll(nullptr);
+    dialogs_.append(dialog);
+    dialog->show();
 }
 
 void ViewerUi::setButtons(std::initializer_list<QWidget*> widgets, bool enabled) {
@@ -752,11 +761,10 @@ void ViewerUi::setInstrumentClock() {
 }
 
 void ViewerUi::on_actionLimits_triggered() {
-    // A new dialog at each opening, without a parent and not modal, kept (hidden after OK
-    // or Cancel) until the program ends; it changes the limits in memory on OK and says so
-    // with done().
+    // A new dialog at each opening, without a parent and not modal; it changes the limits
+    // in memory on OK and says so with done().
     auto* dialog = new LimitsDialog(limits_);
-    dialog->show();
+    showOwnedDialog(dialog);
     dialog->fillLimitsDialog();
     connect(dialog, qOverload<>(&LimitsDialog::done), this, &ViewerUi::slotLimitsDone);
 }
@@ -774,8 +782,7 @@ void ViewerUi::on_actionAlarm_triggered(bool checked) {
 }
 
 void ViewerUi::on_actionSample_distance_triggered() {
-    auto* dialog = new DialogSampleDistance(distance_, settingsPath_);
-    dialog->show();
+    showOwnedDialog(new DialogSampleDistance(distance_, settingsPath_));
 }
 
 void ViewerUi::on_pbExit_clicked() {
@@ -810,13 +817,10 @@ void ViewerUi::on_actionAbout_triggered() {
 void ViewerUi::on_pbExportData_clicked() {
     setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, false);
     auto* dialog = new DialogExport(port_.get(), instrumentConnected_, dataFolder_, limits_);
-    // A new dialog for every click; a closed one is not used again. The dialog refuses to
-    // close while its export runs, so deleting it on close never pulls it from under itself.
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DialogExport::diagClosed, this, &ViewerUi::on_dialogExportData_closed);
-    exportDialogs_.removeAll(nullptr);
-    exportDialogs_.append(dialog);
-    dialog->show();
+    // The dialog refuses to close while its export runs, so deleting it on close never
+    // pulls it from under itself.
+    showOwnedDialog(dialog);
 }
 
 void ViewerUi::on_dialogExportData_closed() {

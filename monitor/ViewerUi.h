@@ -23,7 +23,6 @@ class QTimer;
 namespace kestrova {
 
 class AlarmTone;
-class DialogExport;
 class FtdiPort;
 class frmAbout;
 class frmPBar;
@@ -128,6 +127,7 @@ private:
     void evaluateGps(const std::string& block);
     void setRunningButtons();
     void applyStartupLanguage();
+    void showOwnedDialog(QWidget* dialog);
 
     std::unique_ptr<Ui::ViewerUi> ui_;
     LinkOptions options_;
@@ -162,8 +162,8 @@ private:
     QTranslator translator_;
     ReleaseInfo release_;
     std::unique_ptr<frmAbout> aboutWindow_; // reads release_, so declared after it
-    // Open export dialogs borrow the port and the limits: they go with this window.
-    QList<QPointer<DialogExport>> exportDialogs_;
+    // Open dialogs borrow the port, the limits or the settings: they go with this window.
+    QList<QPointer<QWidget>> dialogs_;
 };
 
 // "Kestrova v. 1.11.0"

@@ -402,17 +402,22 @@ void SimulatedInstrument::advance(SimTime now) {
 
 void SimulatedInstrument::emitBlock(SimTime due) {
     const Measurement m = measurementAt(due);
+    std::string block;
     if (logging_ == LoggingState::Paused) {
         MemoryRecord pause;
         pause.pauseFlag = 1;
         pause.temperature = 0;
         pause.instrumentTime = twoDigitTriple(m.clock.hour, m.clock.minute, m.clock.second);
         memory_.records.push_back(pause);
-        sendFrame("PAUSED\r\n*\r\n", FrameKind::Block, due);
+        block = "PAUSED\r\n*\r\n";
     } else {
         memory_.records.push_back(memoryRecord(m));
-        sendFrame(blockText(m), FrameKind::Block, due);
+        block = blockText(m);
     }
+    // What a silent instrument does not send is not kept either.
+    if (!silent_ && !options_.blockLog.empty())
+        std::ofstream(options_.blockLog, std::ios::app | std::ios::binary) << block;
+    sendFrame(std::move(block), FrameKind::Block, due);
 }
 
 void SimulatedInstrument::putOnLine(std::string bytes, SimTime readyAt) {

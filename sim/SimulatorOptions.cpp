@@ -205,6 +205,10 @@ const std::vector<OptionSpec> table = {
      [](SimulatorOptions& o, std::string_view t, std::string& e) {
          return nonEmptyText(t, o.commandLog, e);
      }},
+    {"block-log", "FILE", "append every block sent to FILE, before any line fault (for tests)",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return nonEmptyText(t, o.blockLog, e);
+     }},
     // Faults.
     {"split-frames", "", "fault: every frame arrives in two to four chunks",
      [](SimulatorOptions& o, std::string_view t, std::string& e) {

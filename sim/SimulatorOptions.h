@@ -73,6 +73,9 @@ struct SimulatorOptions {
     std::chrono::milliseconds eraseTime{2000};
     std::uint64_t seed = 470;
     std::string commandLog; // empty: commands are only counted in memory
+    // Every block sent is appended to this file as composed, before any line fault, so a
+    // test can tell what the program should have received. Empty: none is kept.
+    std::string blockLog;
 
     std::array<FaultSetting, faultCount> faults{};
 

@@ -1,8 +1,10 @@
 #include "SimulatedInstrument.h"
 
+#include "FileBytes.h"
 #include "LoggedTextParser.h"
 #include "MemoryDump.h"
 #include "ProgramSide.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -774,4 +776,48 @@ TEST(SimulatedInstrumentFaults, UnpluggedInstrumentIsGoneForGood) {
     EXPECT_EQ(instrument.pending(20000ms), 0u);
     EXPECT_EQ(instrument.nextEvent(20000ms), std::nullopt);
     EXPECT_EQ(instrument.commands().size(), 1u);
+}
+
+// The block log is what a test compares the program's session log with: every block put
+// on the line, as composed (line noise is not part of it), paused blocks included, and
+// nothing once the instrument has fallen silent.
+TEST(SimulatedInstrumentStream, BlockLogKeepsEveryBlockSentAndNothingElse) {
+    TempDir dir;
+    SimulatorOptions o;
+    o.blockPeriod = 250ms;
+    o.blockLog = dir.file("blocks.txt");
+    o.enable(Fault::GarbageBetweenFrames).enable(Fault::SilentAfter, 4);
+    SimulatedInstrument instrument{o, 0ms};
+    instrument.receive("#BM?MES*", 0ms); // an answer is not a block
+    std::string received = instrument.read(100000, 100ms);
+    instrument.receive("#BMSMBSv*", 100ms);
+    received += instrument.read(100000, 700ms); // blocks of 350 and 600 ms
+    instrument.receive("#BMSMPA*", 700ms);
+    received += instrument.read(100000, 1200ms); // paused: 850 and 1100 ms
+    instrument.receive("#BMSMBSv*", 1200ms);     // the fourth command, the last answered
+    received += instrument.read(100000, 1400ms); // 1350 ms
+    instrument.receive("#BMSMPA*", 1400ms);      // silent from here on
+    received += instrument.read(100000, 5000ms);
+    EXPECT_GT(instrument.memory().records.size(), 5u) << "the memory still fills";
+
+    const std::string log = readFile(o.blockLog);
+    std::vector<std::string> blocks;
+    for (std::size_t from = 0, end; (end = log.find("*\r\n", from)) != std::string::npos;
+         from = end + 3)
+        blocks.push_back(log.substr(from, end + 3 - from));
+    ASSERT_EQ(blocks.size(), 5u) << log;
+    EXPECT_EQ(blocks[0].rfind("MES=", 0), 0u);
+    EXPECT_EQ(blocks[1].rfind("MES=", 0), 0u);
+    EXPECT_EQ(blocks[2], "PAUSED\r\n*\r\n");
+    EXPECT_EQ(blocks[3], "PAUSED\r\n*\r\n");
+    EXPECT_EQ(blocks[4].rfind("MES=", 0), 0u);
+    std::size_t at = received.find("#BM MES=");
+    ASSERT_NE(at, std::string::npos);
+    for (const std::string& block : blocks) {
+        const std::size_t found = received.find(block, at);
+        ASSERT_NE(found, std::string::npos) << "in the order sent: " << block;
+        EXPECT_GT(found, at) << "line noise came before it, and is not in the log";
+        at = found + block.size();
+    }
+    EXPECT_EQ(received.find("MES=", at), std::string::npos);
 }

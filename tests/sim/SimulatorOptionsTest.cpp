@@ -50,6 +50,7 @@ const std::vector<Case>& everyOption() {
         {"seed", "12345", [](auto& o) { return o.seed == 12345u; }},
         {"command-log", "/tmp/commands.txt",
          [](auto& o) { return o.commandLog == "/tmp/commands.txt"; }},
+        {"block-log", "/tmp/blocks.txt", [](auto& o) { return o.blockLog == "/tmp/blocks.txt"; }},
         {"split-frames", "1", [](auto& o) { return o.has(Fault::SplitFrames); }},
         {"nul-bytes", "on", [](auto& o) { return o.has(Fault::NulInChunk); }},
         {"garbage", "yes", [](auto& o) { return o.has(Fault::GarbageBetweenFrames); }},

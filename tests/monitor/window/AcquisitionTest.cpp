@@ -1,85 +1,24 @@
-// Start, Pause, Stop, memory erase and clock setting against the simulated instrument,
-// with a short block period. Stop is pressed from a timer, as a user would press it while
-// the acquisition loop runs.
+// Start, memory erase, clock setting and the coloured values against the simulated
+// instrument, with a short block period. Stop is pressed from inside the acquisition
+// loop, as a user would press it. The whole Start/Pause/Stop sequence is in
+// AcquisitionSequenceTest.cpp, the loop on a bad line in AcquisitionFaultsTest.cpp.
 
-#include "FileBytes.h"
+#include "AcquisitionFixture.h"
+
 #include "LoggedTextParser.h"
-#include "MessageBoxes.h"
-#include "TempDir.h"
-#include "ViewerUi.h"
-#include "ui_ViewerUi.h"
-
-#include <gtest/gtest.h>
-
-#include <QFileInfo>
-#include <QTimer>
 
 using namespace kestrova;
-using kestrova::test::readFile;
-using kestrova::test::TempDir;
+using namespace kestrova::test;
 
 namespace {
 
-class Answers : public MessageBoxes {
-public:
-    explicit Answers(std::vector<std::string>* seen, bool* yes) : seen_(seen), yes_(yes) {}
-    void information(QWidget*, const QString&, const QString& t) override { add(t); }
-    void warning(QWidget*, const QString&, const QString& t) override { add(t); }
-    void critical(QWidget*, const QString&, const QString& t) override { add(t); }
-    bool question(QWidget*, const QString&, const QString& t) override {
-        add(t);
-        return *yes_;
-    }
-
-private:
-    void add(const QString& t) { seen_->push_back(t.toStdString()); }
-    std::vector<std::string>* seen_;
-    bool* yes_;
-};
-
-class Acquisition : public ::testing::Test {
+class Acquisition : public AcquisitionFixture {
 protected:
-    void SetUp() override {
-        previous = setMessageBoxes(std::make_unique<Answers>(&boxes, &yes));
-        static int serial = 0;
-        qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=AQ" + std::to_string(++serial)).c_str());
-        set("KESTROVA_SIM_PERIOD", "200");
-        set("KESTROVA_SIM_ERASE_TIME", "0");
-        commands = dir.file("commands.txt");
-        set("KESTROVA_SIM_COMMAND_LOG", commands.c_str());
-    }
-    void TearDown() override {
-        setMessageBoxes(std::move(previous));
-        for (const char* n : names)
-            qunsetenv(n);
-        qunsetenv("KESTROVA_SIM_DEVICES");
-    }
-    void set(const char* name, const char* value) {
-        qputenv(name, value);
-        names.push_back(name);
-    }
-    std::unique_ptr<ViewerUi> connected() {
-        QString error;
-        auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
-        auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
-        w->exchangeLimits.readAnswerMs = 1500;
-        w->endProcess = [](int) {};
-        w->show();
-        w->initialiseAfterSplash();
-        return w;
-    }
     std::string sentAfter(const std::string& marker) {
         const std::string all = readFile(commands);
         const std::size_t at = all.rfind(marker);
         return at == std::string::npos ? std::string() : all.substr(at + marker.size());
     }
-
-    TempDir dir;
-    std::string commands;
-    std::vector<std::string> boxes;
-    bool yes = true;
-    std::vector<const char*> names;
-    std::unique_ptr<MessageBoxes> previous;
 };
 
 } // namespace
@@ -88,14 +27,22 @@ TEST_F(Acquisition, StartShowsAndLogsBlocksUntilStop) {
     auto w = connected();
     ASSERT_TRUE(w->instrumentConnected());
     const QString firstLog = w->sessionLog().fileName();
-    QTimer::singleShot(4800, w.get(), [&] {
-        EXPECT_EQ(w->acquisitionState(), 1);
-        EXPECT_FALSE(w->ui()->pbStart->isEnabled());
-        EXPECT_TRUE(w->ui()->pbStop->isEnabled());
-        w->ui()->pbStop->click();
-    });
+    Steps steps(*w);
+    steps
+        .then(
+            "three blocks logged", [&] { return count(logText(*w), "$GPRMC") >= 3; },
+            [&] {
+                EXPECT_EQ(w->acquisitionState(), 1);
+                EXPECT_FALSE(w->ui()->pbStart->isEnabled());
+                EXPECT_TRUE(w->ui()->pbStop->isEnabled());
+            })
+        .then(
+            "a new second, for Stop's log", [&] { return newLogNameDue(*w); },
+            [&] { w->ui()->pbStop->click(); });
+    steps.start();
     w->ui()->pbStart->click(); // erase (3 s), then blocks until Stop
 
+    EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
     EXPECT_EQ(w->acquisitionState(), 0);
     EXPECT_NE(w->ui()->lbWband->text(), "0.000") << "a block was shown";
     EXPECT_TRUE(w->ui()->lbBat->text().endsWith("V")) << w->ui()->lbBat->text().toStdString();
@@ -119,19 +66,6 @@ TEST_F(Acquisition, StartAnsweredNoSendsNothingAfterTheProbeQuery) {
     EXPECT_EQ(w->acquisitionState(), 0);
 }
 
-TEST_F(Acquisition, PauseKeepsTheLoopAndStartResumesWithoutErasing) {
-    auto w = connected();
-    QTimer::singleShot(3800, w.get(), [&] {
-        w->ui()->pbPause->click();
-        EXPECT_EQ(w->acquisitionState(), 2);
-        EXPECT_TRUE(w->ui()->pbStart->isEnabled());
-        QTimer::singleShot(600, w.get(), [&] { w->ui()->pbStop->click(); });
-    });
-    w->ui()->pbStart->click();
-    EXPECT_NE(readFile(commands).find("#BMSMPA*\n"), std::string::npos);
-    EXPECT_EQ(w->acquisitionState(), 0);
-}
-
 TEST_F(Acquisition, RefusedEraseIsReported) {
     set("KESTROVA_SIM_REFUSE_ERASE", "1");
     auto w = connected();
@@ -147,7 +81,7 @@ TEST_F(Acquisition, ClockEchoDecidesTheStatusText) {
     EXPECT_NE(readFile(w->sessionLog().fileName().toStdString()).find("Instrument time updated "),
               std::string::npos);
 
-    qputenv("KESTROVA_SIM_DEVICES", "FT232R USB UART=AQCLOCK");
+    freshInstrument();
     set("KESTROVA_SIM_WRONG_CLOCK_ECHO", "1");
     auto wrong = connected();
     wrong->ui()->pbTime->click();
@@ -163,8 +97,7 @@ TEST_F(Acquisition, ValuesAreColouredAgainstTheirLimits) {
     } cases[] = {{"4", true}, {"1", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bandNumber);
-        static int serial = 0;
-        qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=AC" + std::to_string(++serial)).c_str());
+        freshInstrument();
         // The probe's limits file as the limits dialog would have left it.
         test::writeFile(dir.file("EZ-4K-72_limits.dat"),
                         std::string("[General]\nBandNumber=") + c.bandNumber +
@@ -184,30 +117,5 @@ TEST_F(Acquisition, ValuesAreColouredAgainstTheirLimits) {
         EXPECT_EQ(w->ui()->lbE2->styleSheet(), c.bandsChange ? "color: black" : "");
         EXPECT_EQ(w->ui()->lbLat->text(), QStringLiteral("45\u00b0 30.1234 N"));
         EXPECT_EQ(w->ui()->lbLong->text(), QStringLiteral("009\u00b0 12.3456 E"));
-    }
-}
-
-// Frames cut into pieces, NUL bytes and line noise: the program keeps reading, and the
-// blocks that arrive whole are logged and still read back as records.
-TEST_F(Acquisition, SurvivesABadLine) {
-    for (const char* fault : {"KESTROVA_SIM_SPLIT_FRAMES", "KESTROVA_SIM_GARBAGE"}) {
-        SCOPED_TRACE(fault);
-        static int serial = 0;
-        qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=AB" + std::to_string(++serial)).c_str());
-        set(fault, "1");
-        auto w = connected();
-        ASSERT_TRUE(w->instrumentConnected());
-        const QString runLog = w->sessionLog().fileName();
-        QTimer::singleShot(5000, w.get(), [&] { w->ui()->pbStop->click(); });
-        w->ui()->pbStart->click();
-        EXPECT_EQ(w->acquisitionState(), 0);
-        const std::string log = readFile(runLog.toStdString());
-        std::size_t blocks = 0;
-        for (std::size_t at = log.find("MES="); at != std::string::npos;
-             at = log.find("MES=", at + 1))
-            ++blocks;
-        EXPECT_GE(blocks, 5u) << log;
-        EXPECT_GE(fromText(log).records.size(), 2u);
-        qunsetenv(fault);
     }
 }

@@ -1,0 +1,144 @@
+// The acquisition loop on a bad line, against the simulated instrument: frames cut into
+// pieces, line noise, an instrument that falls silent and one that is unplugged while
+// blocks stream. In every case the loop keeps polling, the window keeps processing its
+// events, Stop ends the run, and every block that reached the port whole is in the
+// session log.
+//
+// A NUL byte inside every frame (the simulator's nul-bytes fault) leaves no answer whole,
+// so the instrument never connects; the NUL rule inside the stream is covered with
+// scripted reads in AcquisitionReadsTest.cpp.
+
+#include "AcquisitionFixture.h"
+
+#include "LoggedTextParser.h"
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+// The start-up connection sends eight commands; then Pause, the probe query and the
+// start command (Pause first, so that Start resumes without the question and the erase,
+// which have their own tests).
+constexpr int commandsUntilStream = 11;
+
+enum class Trouble {
+    OnTheLine, // the blocks keep coming, damaged
+    Silence,   // Pause is the first command left unanswered: nothing more comes
+    Unplug,    // the converter disappears (3 s after power-on)
+};
+
+struct LineFault {
+    const char* name;
+    const char* variable;
+    const char* value;
+    Trouble trouble;
+};
+
+class AcquisitionFaults : public AcquisitionFixture {};
+
+} // namespace
+
+TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
+    const std::string silentAfter = std::to_string(commandsUntilStream);
+    const LineFault faults[] = {
+        {"split frames", "KESTROVA_SIM_SPLIT_FRAMES", "1", Trouble::OnTheLine},
+        {"line noise", "KESTROVA_SIM_GARBAGE", "1", Trouble::OnTheLine},
+        {"stall", "KESTROVA_SIM_SILENT_AFTER", silentAfter.c_str(), Trouble::Silence},
+        {"unplugged", "KESTROVA_SIM_UNPLUG_AFTER", "3", Trouble::Unplug},
+    };
+    for (const LineFault& f : faults) {
+        SCOPED_TRACE(f.name);
+        freshInstrument();
+        set(f.variable, f.value);
+        boxes.clear();
+        auto w = connected();
+        ASSERT_TRUE(w->instrumentConnected());
+        const QString runLog = w->sessionLog().fileName();
+        const auto logged = [&] { return count(logText(*w), "$GPRMC"); };
+
+        QTimer heartbeat;
+        int beats = 0;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });
+        heartbeat.start(20);
+        int beatsBefore = 0;
+        std::size_t blocksBefore = 0;
+        const auto markNow = [&] {
+            beatsBefore = beats;
+            blocksBefore = logged();
+        };
+        const auto keepsBeating = [&] { return beats >= beatsBefore + 10; };
+
+        Steps steps(*w);
+        switch (f.trouble) {
+        case Trouble::OnTheLine:
+            steps.then("three blocks logged", [&] { return logged() >= 3; })
+                .then(
+                    "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markNow)
+                .then("the window went on with its events", keepsBeating, markNow)
+                .then("another block logged", [&] { return logged() > blocksBefore; });
+            break;
+        case Trouble::Silence:
+            steps.then("two blocks logged", [&] { return logged() >= 2; })
+                .then(
+                    "a block just logged", [&] { return logged() > 2; },
+                    [&] { w->ui()->pbPause->click(); })
+                .then(
+                    "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markNow)
+                .then("events go on while nothing comes", keepsBeating);
+            break;
+        case Trouble::Unplug:
+            steps.then("a block logged", [&] { return logged() >= 1; })
+                .then(
+                    "the converter gone",
+                    [&] {
+                        std::uint32_t waiting = 0;
+                        return w->port()->ftGetQueueStatus(&waiting) == 3;
+                    },
+                    markNow)
+                .then("events go on while nothing comes", keepsBeating);
+            break;
+        }
+        steps.act("Stop", [&] { w->ui()->pbStop->click(); });
+        steps.start();
+        w->on_pbPause_clicked();   // the button is still disabled
+        w->ui()->pbStart->click(); // returns when the loop has ended
+
+        EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
+        EXPECT_EQ(w->acquisitionState(), 0);
+        for (QPushButton* b : {w->ui()->pbStart, w->ui()->pbPause, w->ui()->pbStop, w->ui()->pbTime,
+                               w->ui()->pbEraseMemory, w->ui()->pbExportData})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        const std::vector<std::string> seen = blocksOf(readFile(blocks));
+        const std::string runText = readFile(runLog.toStdString());
+        const std::string stopText = logText(*w);
+        ASSERT_NE(w->sessionLog().fileName(), runLog) << "Stop starts a new log";
+
+        if (f.trouble == Trouble::OnTheLine) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+            EXPECT_NE(stopText.find("#BM MES="), std::string::npos) << "Stop's answer";
+            EXPECT_TRUE(inLogs(seen, runText + stopText));
+            EXPECT_GE(seen.size(), 4u);
+            // The run's log still reads back as logged data, one record per block.
+            EXPECT_EQ(fromText(runText).records.size(), count(runText, "$GPRMC"));
+        } else {
+            // Stop's query goes unanswered: the wait's own warning, and the run ends anyway.
+            EXPECT_EQ(boxes, std::vector<std::string>{"Data receiving: Timeout occured."});
+            EXPECT_EQ(stopText, "");
+            // The last block may still have been on its way when the converter vanished.
+            std::vector<std::string> arrived = seen;
+            if (f.trouble == Trouble::Unplug && !arrived.empty() &&
+                count(runText, "$GPRMC") < arrived.size())
+                arrived.pop_back();
+            EXPECT_TRUE(inLogs(arrived, runText));
+            EXPECT_GE(arrived.size(), f.trouble == Trouble::Silence ? 3u : 1u);
+        }
+        if (f.trouble == Trouble::Silence) {
+            // The command that found the instrument silent was Pause.
+            const std::string all = sent();
+            EXPECT_EQ(count(all, "\n"), static_cast<std::size_t>(commandsUntilStream) + 2);
+            EXPECT_NE(all.find("#BMSMBSv*\n#BMSMPA*\n#BM?MES*\n"), std::string::npos) << all;
+        }
+        qunsetenv(f.variable);
+    }
+}

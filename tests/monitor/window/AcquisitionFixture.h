@@ -1,0 +1,237 @@
+#pragma once
+
+// What the acquisition tests share: a monitoring window connected to a fresh simulated
+// instrument (its own converter serial, so its own memory and clock), message boxes that
+// are recorded and answered, the simulator's command and block logs, and Steps, which
+// acts from inside the acquisition loop as a user would.
+
+#include "FileBytes.h"
+#include "MessageBoxes.h"
+#include "TempDir.h"
+#include "ViewerUi.h"
+#include "ui_ViewerUi.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrova::test {
+
+class Answers : public MessageBoxes {
+public:
+    Answers(std::vector<std::string>* seen, bool* yes) : seen_(seen), yes_(yes) {}
+    void information(QWidget*, const QString&, const QString& t) override { add(t); }
+    void warning(QWidget*, const QString&, const QString& t) override { add(t); }
+    void critical(QWidget*, const QString&, const QString& t) override { add(t); }
+    bool question(QWidget*, const QString&, const QString& t) override {
+        add(t);
+        return *yes_;
+    }
+
+private:
+    void add(const QString& t) { seen_->push_back(t.toStdString()); }
+    std::vector<std::string>* seen_;
+    bool* yes_;
+};
+
+// Runs a test's actions from inside the acquisition loop's event processing. Each step
+// waits until its condition holds (looked at every few milliseconds), then acts once. A
+// step that has not come within a generous deadline fails the test and presses Stop, so
+// the loop still ends. Actions may open nested event loops (Stop waits for its answer);
+// the next step is looked at only after the action has returned, so an action that must
+// not block (Start, which runs the loop again) is posted with later().
+class Steps {
+public:
+    static constexpr qint64 deadlineMs = 30000;
+
+    explicit Steps(ViewerUi& window) : window_(window) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+
+    Steps& then(std::string what, std::function<bool()> until, std::function<void()> act = {}) {
+        steps_.push_back({std::move(what), std::move(until), std::move(act), {}});
+        return *this;
+    }
+    // An action that needs no waiting.
+    Steps& act(std::string what, std::function<void()> action) {
+        return then(
+            std::move(what), [] { return true; }, std::move(action));
+    }
+
+    void start() { timer_.start(); }
+    bool finished() const { return next_ == steps_.size() && !failed_; }
+    std::string waitingFor() const { return next_ < steps_.size() ? steps_[next_].what : ""; }
+    // Timer events seen, also while an action was running: the event loop kept going.
+    int ticks() const { return ticks_; }
+
+    // Runs f from the event loop, after the current action has returned.
+    void later(std::function<void()> f) { QTimer::singleShot(0, &window_, std::move(f)); }
+
+private:
+    struct Step {
+        std::string what;
+        std::function<bool()> until;
+        std::function<void()> act;
+        QElapsedTimer began;
+    };
+
+    void tick() {
+        ++ticks_;
+        if (busy_ || next_ >= steps_.size())
+            return;
+        Step& s = steps_[next_];
+        if (!s.began.isValid())
+            s.began.start();
+        if (!s.until()) {
+            if (s.began.elapsed() > deadlineMs) {
+                ADD_FAILURE() << "never came: " << s.what;
+                failed_ = true;
+                next_ = steps_.size();
+                timer_.stop();
+                if (window_.ui()->pbStop->isEnabled())
+                    window_.ui()->pbStop->click();
+            }
+            return;
+        }
+        ++next_;
+        busy_ = true;
+        if (s.act)
+            s.act();
+        busy_ = false;
+        if (next_ == steps_.size())
+            timer_.stop();
+    }
+
+    ViewerUi& window_;
+    QTimer timer_;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    bool busy_ = false;
+    bool failed_ = false;
+    int ticks_ = 0;
+};
+
+// The session log's text stores a block with every CR LF turned into ';', then CR LF.
+inline std::string loggedForm(const std::string& block) {
+    std::string out;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        if (block[i] == '\r' && i + 1 < block.size() && block[i + 1] == '\n') {
+            out += ';';
+            ++i;
+        } else {
+            out += block[i];
+        }
+    }
+    return out + "\r\n";
+}
+
+// Splits the simulator's block log (blocks one after the other, each ending "*\r\n").
+inline std::vector<std::string> blocksOf(const std::string& text) {
+    std::vector<std::string> blocks;
+    for (std::size_t from = 0, end; (end = text.find("*\r\n", from)) != std::string::npos;
+         from = end + 3)
+        blocks.push_back(text.substr(from, end + 3 - from));
+    return blocks;
+}
+
+inline std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Every block, in the order sent, in the logs: as the loop logs it, or as it came when
+// it reached the port just before Stop's answer and Stop's wait took it in.
+inline ::testing::AssertionResult inLogs(const std::vector<std::string>& sentBlocks,
+                                         const std::string& logs) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < sentBlocks.size(); ++i) {
+        std::size_t found = logs.find(loggedForm(sentBlocks[i]), at);
+        if (found == std::string::npos)
+            found = logs.find(sentBlocks[i], at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure()
+                   << "block " << i + 1 << " of " << sentBlocks.size()
+                   << " is not in the logs: " << sentBlocks[i] << "\n--- logs:\n"
+                   << logs;
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class AcquisitionFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = setMessageBoxes(std::make_unique<Answers>(&boxes, &yes));
+        set("KESTROVA_SIM_PERIOD", "200");
+        set("KESTROVA_SIM_ERASE_TIME", "0");
+        freshInstrument();
+    }
+    // A converter serial of its own: a fresh instrument, powered on at its first open, with
+    // its own command and block logs.
+    void freshInstrument() {
+        static int serial = 0;
+        const std::string tag = std::to_string(++serial);
+        qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=AF" + tag).c_str());
+        commands = dir.file("commands" + tag + ".txt");
+        set("KESTROVA_SIM_COMMAND_LOG", commands.c_str());
+        blocks = dir.file("blocks" + tag + ".txt");
+        set("KESTROVA_SIM_BLOCK_LOG", blocks.c_str());
+    }
+    void TearDown() override {
+        setMessageBoxes(std::move(previous));
+        for (const char* n : names)
+            qunsetenv(n);
+        qunsetenv("KESTROVA_SIM_DEVICES");
+    }
+    void set(const char* name, const char* value) {
+        qputenv(name, value);
+        names.push_back(name);
+    }
+
+    // Connected at start-up, with short waits; the acquisition loop's pauses shortened.
+    std::unique_ptr<ViewerUi> connected() {
+        QString error;
+        auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
+        auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
+        w->exchangeLimits.readAnswerMs = 1500;
+        w->exchangeLimits.pollIntervalMs = 20;
+        w->exchangeLimits.closingPauseMs = 20;
+        w->idlePollMs = 10;
+        w->afterBlockMs = 10;
+        w->endProcess = [](int) {};
+        w->show();
+        w->initialiseAfterSplash();
+        return w;
+    }
+
+    // The commands the simulator received, one a line.
+    std::string sent() const { return readFile(commands); }
+    std::vector<std::string> sentBlocks() const { return blocksOf(readFile(blocks)); }
+    static std::string logText(const ViewerUi& w) {
+        return readFile(w.sessionLog().fileName().toStdString());
+    }
+    // The log file name changes with the second; Stop opens a new log, and one opened in
+    // the same second as the run's log would empty it.
+    bool newLogNameDue(const ViewerUi& w) const {
+        return SessionLog::fileNameFor(QString::fromStdString(dir.path().string()),
+                                       QDateTime::currentDateTime()) != w.sessionLog().fileName();
+    }
+
+    TempDir dir;
+    std::string commands, blocks;
+    std::vector<std::string> boxes;
+    bool yes = true;
+    std::vector<const char*> names;
+    std::unique_ptr<MessageBoxes> previous;
+};
+
+} // namespace kestrova::test

@@ -1,0 +1,214 @@
+// Block shapes the simulated instrument never sends, fed through the real reading path:
+// the window connects to the simulator, then its port's receiving side is handed to a
+// script whose every read returns exactly one scripted piece. Each piece is given only
+// after the loop has taken and handled the previous one, and the window is checked in
+// between.
+
+#include "AcquisitionFixture.h"
+
+#include "../../link/ScriptedDriver.h"
+
+#include "FtdiPort.h"
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+const std::string tail = ";1;2;3;4;5-->05/03/20 11:00:00*\r\n";
+
+std::string fix(const std::string& utc, const std::string& knots, const std::string& latitude) {
+    return "$GPRMC," + utc + ",A," + latitude + ",N,00912.3456,E," + knots + ",45.0,050320,,,A*00";
+}
+
+std::string block(const std::string& line, const std::string& rmc) {
+    return line + "\r\n" + rmc + "\r\n" + tail;
+}
+
+QByteArray bytes(const std::string& s) {
+    return QByteArray(s.data(), static_cast<int>(s.size()));
+}
+
+class AcquisitionReads : public AcquisitionFixture {
+protected:
+    ScriptedDriver& script = ScriptedDriver::instance();
+
+    // Connected through the simulator; from then on the script answers.
+    std::unique_ptr<ViewerUi> scripted() {
+        auto w = connected();
+        script.start();
+        const d2xx::EntryPoints e = ScriptedDriver::entryPoints();
+        FtdiPort& port = *w->port();
+        port.entry.getQueueStatus = e.getQueueStatus;
+        port.entry.read = e.read;
+        port.entry.purge = e.purge;
+        // The two queries of Start and Stop are answered; the rest is only recorded.
+        port.entry.write = [](d2xx::Handle h, void* buffer, std::uint32_t n,
+                              std::uint32_t* done) -> d2xx::Status {
+            const d2xx::Status status = ScriptedDriver::entryPoints().write(h, buffer, n, done);
+            const QByteArray command(static_cast<const char*>(buffer), static_cast<int>(n));
+            if (command == "#BM?PRB*")
+                instance().add(0, "#BM PRB=EZ-4K-72:12/11/19;V/m:0.20:200.00*\r\n");
+            else if (command == "#BM?MES*")
+                instance().add(0, "#BM MES=0.50;0.20;0.10;0.05;V/m;3.95V*\r\n");
+            return status;
+        };
+        return w;
+    }
+    static ScriptedDriver& instance() { return ScriptedDriver::instance(); }
+
+    // True once the script is used up and the loop has polled the port again after
+    // that: whatever the last piece completed has been logged and shown.
+    std::function<bool()> handled() {
+        return [this, polls = -1]() mutable {
+            if (!script.chunks.empty())
+                return false;
+            if (polls < 0) {
+                polls = script.queuePolls;
+                return false;
+            }
+            return script.queuePolls > polls;
+        };
+    }
+
+    // Once the loop runs, feeds each round's reads in turn, each once the previous one has
+    // been handled, then runs the round's check; finally Stop, which gets its answer.
+    void run(ViewerUi& w,
+             const std::vector<std::pair<std::vector<std::string>, std::function<void()>>>& rounds,
+             std::function<void()> streaming = {}) {
+        Steps steps(w);
+        steps.then(
+            "streaming", [&] { return w.acquisitionState() == 1; }, std::move(streaming));
+        for (const auto& round : rounds) {
+            for (const std::string& read : round.first)
+                steps.then("handled", handled(), [this, read] { script.add(0, bytes(read)); });
+            steps.then("handled", handled(), round.second);
+        }
+        steps.act("Stop", [&] { w.ui()->pbStop->click(); });
+        steps.start();
+        w.on_pbPause_clicked(); // resuming skips the question and the erase
+        w.ui()->pbStart->click();
+        EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
+        EXPECT_EQ(w.acquisitionState(), 0);
+        EXPECT_EQ(script.written, "#BMSMPA*#BM?PRB*#BMSMBSv*#BM?MES*");
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+};
+
+struct Shape {
+    const char* what;
+    std::vector<std::string> reads; // one read each
+    std::string logged;             // what the session log gains: one line, or nothing
+    const char *wideband, *band2, *unit, *latitude, *battery;
+};
+
+} // namespace
+
+// The display splits only the first 44 characters of a block (counting "MES="). A
+// 45-character measurement line loses the last character of its last field, the battery,
+// which the display does not use: the battery indicator reads the whole block. A line
+// whose sixth field starts after the 44th character is not displayed at all (nor is its
+// fix evaluated), but it is logged and its battery shown. Two blocks in one read are
+// one block: one log line, the first measurement line and the first fix. A NUL byte ends
+// what a read gives: the rest of that block, end mark included, is lost, so it runs into
+// the next block and the two are handled as one.
+TEST_F(AcquisitionReads, BlockShapes) {
+    const std::string line45 = "MES=1.23456;2.34567;3.45678;4.56789;V/m;3.95V";
+    ASSERT_EQ(line45.size(), 45u);
+    const std::string b45 = block(line45, fix("100000.00", "0.0", "4530.0001"));
+    const std::string late = block("MES=1.234567;2.345678;3.456789;4.567890;kV/m;3.91V",
+                                   fix("100001.00", "0.0", "4531.0000"));
+    const std::string first =
+        block("MES=2.50;1.00;0.50;0.25;V/m;3.90V", fix("100002.00", "0.0", "4532.0000"));
+    const std::string second =
+        block("MES=2.75;1.10;0.55;0.27;V/m;3.89V", fix("100003.00", "0.0", "4533.0000"));
+    const std::string cutLine = "MES=3.00;1.20;0.60;0.30;V/m;3.88V\r\n";
+    const std::string cut =
+        cutLine + std::string(1, '\0') + fix("100004.00", "0.0", "4534.0000") + "\r\n" + tail;
+    const std::string next =
+        block("MES=3.10;1.30;0.65;0.31;V/m;3.87V", fix("100005.00", "0.0", "4535.0000"));
+    const Shape shapes[] = {
+        {"45-character measurement line",
+         {b45},
+         loggedForm(b45),
+         "1.23456",
+         "2.34567",
+         "V/m",
+         "45\u00b0 30.0001 N",
+         "3.95V"},
+        {"sixth field after the 44th character",
+         {late},
+         loggedForm(late),
+         "1.23456",
+         "2.34567",
+         "V/m",
+         "45\u00b0 30.0001 N",
+         "3.91V"},
+        {"two blocks in one read",
+         {first + second},
+         loggedForm(first + second),
+         "2.50",
+         "1.00",
+         "V/m",
+         "45\u00b0 32.0000 N",
+         "3.90V"},
+        {"NUL byte inside a block",
+         {cut, next},
+         loggedForm(cutLine + next),
+         "3.00",
+         "1.20",
+         "V/m",
+         "45\u00b0 35.0000 N",
+         "3.88V"},
+    };
+
+    auto w = scripted();
+    ASSERT_TRUE(w->instrumentConnected());
+    std::string before; // the log as Start left it
+    std::vector<std::pair<std::vector<std::string>, std::function<void()>>> rounds;
+    for (const Shape& s : shapes)
+        rounds.push_back({s.reads, [&, s] {
+                              SCOPED_TRACE(s.what);
+                              const std::string now = logText(*w);
+                              EXPECT_EQ(now.substr(before.size()), s.logged);
+                              before = now;
+                              EXPECT_EQ(w->ui()->lbWband->text().toStdString(), s.wideband);
+                              EXPECT_EQ(w->ui()->lbE2->text().toStdString(), s.band2);
+                              EXPECT_EQ(w->ui()->lbWBandU->text().toStdString(), s.unit);
+                              EXPECT_EQ(w->ui()->lbLat->text(), QString::fromUtf8(s.latitude));
+                              EXPECT_EQ(w->ui()->lbBat->text().toStdString(), s.battery);
+                          }});
+    run(*w, rounds, [&] { before = logText(*w); });
+}
+
+// The warning reacts to the average speed of the previous UTC second against the sample
+// distance (5.0 m/s by default): 10 knots are 5.14 m/s, 9 knots 4.63 m/s. The very first
+// fix divides an empty sum by an empty count, which compares as below.
+TEST_F(AcquisitionReads, SpeedWarningFollowsThePreviousSecond) {
+    struct Fix {
+        const char* utc;
+        const char* knots;
+        bool warning; // shown after this fix
+    } fixes[] = {
+        {"120000.00", "10.0", false}, // the first fix: 0/0
+        {"120001.00", "10.0", true},  // second 120000 was too fast
+        {"120002.00", "9.0", true},   // second 120001 too, at 10 knots
+        {"120003.00", "9.0", false},  // second 120002 at 9 knots
+        {"120003.50", "10.0", false}, // same second: not looked at again
+        {"120004.00", "10.0", false}, // second 120003: 9 and 10 knots, 4.89 m/s on average
+        {"120005.00", "10.0", true},  // second 120004 at 10 knots
+    };
+    auto w = scripted();
+    ASSERT_TRUE(w->instrumentConnected());
+    ASSERT_EQ(w->sampleDistanceSetting().sampleDistance, 5.0f);
+    std::vector<std::pair<std::vector<std::string>, std::function<void()>>> rounds;
+    for (const Fix& f : fixes)
+        rounds.push_back(
+            {{block("MES=0.50;0.20;0.10;0.05;V/m;3.95V", fix(f.utc, f.knots, "4530.0001"))},
+             [&, f] {
+                 EXPECT_EQ(!w->ui()->lbWarning->isHidden(), f.warning)
+                     << "after the fix of " << f.utc << " at " << f.knots;
+             }});
+    run(*w, rounds);
+    EXPECT_EQ(w->ui()->lbWarning->text(), "Warning! Reduce speed.");
+}
