@@ -8,7 +8,7 @@ packages=(
     qtbase5-dev libqt5serialport5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
     libqt5svg5-dev
     libpugixml-dev libgtest-dev
-    clang
+    clang libclang-rt-14-dev
     xvfb xauth
     python3
 )

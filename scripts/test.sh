@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once in the normal build
-# and once built with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Usage: scripts/test.sh [--quick]   (--quick skips the sanitizer run)
+# and once built with AddressSanitizer and UndefinedBehaviorSanitizer; then runs every
+# fuzz target for a minute.
+# Usage: scripts/test.sh [--quick]   (--quick skips the sanitizer and fuzz runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,5 +17,7 @@ if [ "${1:-}" != "--quick" ]; then
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build-asan && ctest --output-on-failure --parallel "$(nproc)")
+    # The fuzz targets set their own sanitizer options.
+    env -u ASAN_OPTIONS -u UBSAN_OPTIONS fuzz/run.sh "${KESTROVA_FUZZ_SECONDS:-60}"
 fi
 echo "All tests passed."
