@@ -1,6 +1,8 @@
 #include "SettingsFiles.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -13,7 +15,8 @@ namespace {
 // same everywhere, so keys are matched here without regard to case.
 class IniFile {
 public:
-    explicit IniFile(const QString& path) : settings_(path, QSettings::IniFormat) {}
+    explicit IniFile(const QString& path)
+        : settings_((clearAbandonedLock(path), path), QSettings::IniFormat) {}
 
     QVariant value(const QString& key) {
         const QString stored = storedKey(key);
@@ -55,6 +58,16 @@ int intOf(const QVariant& v) {
 }
 
 } // namespace
+
+void clearAbandonedLock(const QString& path) {
+    // QSettings guards each write with "<file>.lock" and writes its owner into it just after
+    // creating it. A process killed between the two leaves an empty lock that every later
+    // write would wait 30 s for; an empty lock older than a second can only be such a one.
+    const QFileInfo lock(path + QStringLiteral(".lock"));
+    if (lock.exists() && lock.size() == 0 &&
+        lock.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000)
+        QFile::remove(lock.filePath());
+}
 
 SampleDistanceSetting readSettingsFile(const QString& path) {
     IniFile ini(path);

@@ -30,6 +30,10 @@ struct AlarmLimits {
     int checkCode = 0;
 };
 
+// Removes a lock file of this settings file that a killed process left empty, so the next
+// write does not stall. Every reader and writer of the settings files calls it.
+void clearAbandonedLock(const QString& path);
+
 // Missing or unconvertible values read as 0, empty or false; so does an unreadable file.
 SampleDistanceSetting readSettingsFile(const QString& path);
 void writeSettingsFile(const QString& path, const SampleDistanceSetting& s);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace kestrova;
@@ -159,4 +161,29 @@ TEST(SettingsFiles, DistanceChoiceSaveLeavesTheChoiceKeyAlone) {
     writeSampleDistanceChoice(fresh, s);
     EXPECT_EQ(readFile(fresh.toStdString()).find("whichDistance"), std::string::npos);
     EXPECT_EQ(readSettingsFile(fresh).checkCode, settingsMarker);
+}
+
+TEST(SettingsFiles, OnlyAnAbandonedEmptyLockIsCleared) {
+    struct Case {
+        const char* what;
+        std::string content;
+        int ageSeconds;
+        bool removed;
+    };
+    for (const Case& c : {Case{"empty and old: left by a kill", "", 5, true},
+                          Case{"empty and new: being written", "", 0, false},
+                          Case{"with an owner: QLockFile decides", "4242\nkestrova\nhost\n", 5,
+                               false}}) {
+        TempDir dir;
+        const QString path = pathIn(dir, "KestrovaInit.ini");
+        const std::string lock = path.toStdString() + ".lock";
+        writeFile(lock, c.content);
+        QFile file(QString::fromStdString(lock));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
+                         QFileDevice::FileModificationTime);
+        file.close();
+        clearAbandonedLock(path);
+        EXPECT_EQ(!QFileInfo::exists(QString::fromStdString(lock)), c.removed) << c.what;
+    }
 }
