@@ -11,6 +11,9 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth
     python3
+    # the end-to-end run: accessibility bus, screenshots, and GIS readers of the exports
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus x11-utils imagemagick
+    gpsbabel gdal-bin
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: once in the normal build
-# and once built with AddressSanitizer and UndefinedBehaviorSanitizer; then runs every
-# fuzz target for a minute.
+# Installs what is missing, builds and runs every test: once in the normal build (with a
+# short end-to-end survey run) and once built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then runs every fuzz target for a minute.
 # Usage: scripts/test.sh [--quick]   (--quick skips the sanitizer and fuzz runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +11,8 @@ export QT_QPA_PLATFORM=offscreen
 
 scripts/build.sh
 (cd build && ctest --output-on-failure --parallel "$(nproc)")
+# A survey as a person would run it: the window driven through the accessibility bus.
+tests/e2e/run.sh --short
 
 if [ "${1:-}" != "--quick" ]; then
     scripts/build.sh --sanitize

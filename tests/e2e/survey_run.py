@@ -1,0 +1,1042 @@
+#!/usr/bin/python3
+"""A whole survey, driven through the window as a technician would drive it.
+
+The simulated instrument serves a pseudo-terminal; Kestrova runs on a virtual display and is
+worked through the accessibility bus: buttons are found by their captions and pressed, labels
+are read by their text, message boxes and file dialogs are answered. Afterwards the files on
+disk are checked against what the simulator says it sent.
+
+The drive: a main stretch with alarm crossings (the wideband limit is set below the highest
+field), then the export of the session log and of the memory download to KML and GPX, then a
+short stretch on a second instrument with void fixes and a low battery (a tunnel at the end
+of the drive), then Exit. The program reaches the instrument through a symbolic link, so the
+second stretch swaps the simulator behind the same --port path and the technician presses
+Disconnect and Connect.
+
+Exit status 0 when every check passed; 1 with the failed check named; 2 for a usage or set-up
+problem (a missing tool or binary).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+from collections import Counter
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+INNER_MARK = "KESTROVA_E2E_INNER"
+
+# The alarm limits the technician has set for the probe (settings file in the data folder):
+# the wideband limit lies inside the simulator's sweep (0.30 to 8.00 V/m), so the drive
+# crosses it both ways.
+WIDEBAND_LIMIT = 3.0
+BAND_LIMIT = 1.5
+BAND_NAMES = ["WIDEBAND", "UMTS 2140", "GSM 1840", "GSM 940"]
+# Receiver positions carry 0.0001 minute; the files hold decimal degrees.
+POSITION_TOLERANCE = 0.0001 / 60 * 1.01
+
+
+class CheckFailed(Exception):
+    """One check of the run failed; the message says which and why."""
+
+
+class SetupError(Exception):
+    """The run could not be set up (missing tool, binary, display)."""
+
+
+def log(text):
+    print(f"[e2e {time.strftime('%H:%M:%S')}] {text}", flush=True)
+
+
+def wait_for(what, condition, timeout, interval=0.2):
+    """Polls condition() until it returns something true; raises CheckFailed on time-out."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+        except CheckFailed:
+            raise
+        except Exception as e:  # the tree changes under our feet while windows open and close
+            last_error = e
+        if time.monotonic() > deadline:
+            extra = f" (last error: {last_error})" if last_error else ""
+            raise CheckFailed(f"timed out after {timeout:.0f} s waiting for {what}{extra}")
+        pump_events()
+        time.sleep(interval)
+
+
+# --------------------------------------------------------------------------------------------
+# Processes
+
+
+class Processes:
+    """Every process the run starts, each in its own process group, stopped in reverse order."""
+
+    def __init__(self, log_dir):
+        self.log_dir = log_dir
+        self.running = []  # (name, Popen)
+
+    def start(self, name, argv, env=None, **kwargs):
+        out = open(self.log_dir / f"{name}.out", "wb")
+        err = open(self.log_dir / f"{name}.err", "wb")
+        proc = subprocess.Popen(argv, stdout=out, stderr=err, env=env, start_new_session=True,
+                                **kwargs)
+        out.close()
+        err.close()
+        self.running.append((name, proc))
+        return proc
+
+    def stop(self, proc, grace=5.0):
+        if proc.poll() is None:
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                proc.wait(grace)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait()
+        else:
+            # The leader is gone; anything it left in its group goes too.
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        self.running = [(n, p) for n, p in self.running if p is not proc]
+
+    def stop_all(self):
+        for name, proc in reversed(list(self.running)):
+            self.stop(proc)
+
+
+# --------------------------------------------------------------------------------------------
+# Virtual display, accessibility bus, screenshots
+
+
+def start_display(procs, width=1280, height=1024):
+    read_fd, write_fd = os.pipe()
+    proc = procs.start("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten",
+                                "tcp", "-screen", "0", f"{width}x{height}x24"],
+                       pass_fds=(write_fd,))
+    os.close(write_fd)
+    number = b""
+    deadline = time.monotonic() + 20
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline or proc.poll() is not None:
+            raise SetupError("Xvfb did not start (see logs/xvfb.err)")
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    display = ":" + number.decode().strip()
+    os.environ["DISPLAY"] = display
+    return display
+
+
+def start_accessibility_bus(procs):
+    from gi.repository import Gio, GLib
+
+    launcher = next((p for p in ("/usr/libexec/at-spi-bus-launcher",
+                                 "/usr/lib/at-spi2-core/at-spi-bus-launcher") if Path(p).exists()),
+                    None)
+    if launcher is None:
+        raise SetupError("at-spi-bus-launcher not found (Debian package at-spi2-core)")
+    procs.start("at-spi-bus-launcher", [launcher, "--launch-immediately"])
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def address():
+        reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                  None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 2000,
+                                  None)
+        return reply.unpack()[0]
+
+    def launcher_ready():
+        reply = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "NameHasOwner",
+                                  GLib.Variant("(s)", ("org.a11y.Bus",)), GLib.VariantType("(b)"),
+                                  Gio.DBusCallFlags.NONE, 2000, None)
+        return reply.unpack()[0]
+
+    # Asking before the launcher owns its name would start a second one by activation.
+    wait_for("the accessibility bus launcher", launcher_ready, 20)
+    bus_address = wait_for("the accessibility bus", address, 20)
+    session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled",
+                                             GLib.Variant("b", True))),
+                      None, Gio.DBusCallFlags.NONE, 2000, None)
+    # The launcher publishes the address on the root window only in some set-ups; with it
+    # there, the toolkit joins the bus at once instead of racing its own address query.
+    subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS",
+                    bus_address], check=True)
+    return bus_address
+
+
+class Screen:
+    """Screenshots of the whole display: PNG for people, raw pixels for colour checks."""
+
+    def __init__(self, shot_dir):
+        self.shot_dir = shot_dir
+        self.count = 0
+
+    def shot(self, name):
+        self.count += 1
+        path = self.shot_dir / f"{self.count:02d}-{name}.png"
+        subprocess.run(["import", "-window", "root", str(path)], check=True,
+                       stderr=subprocess.DEVNULL)
+        log(f"screenshot {path.name}")
+        return path
+
+    @staticmethod
+    def pixels(x, y, w, h):
+        """The RGB pixels of a screen rectangle, as rows of (r, g, b)."""
+        data = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+                               "+repage", "-depth", "8", "ppm:-"],
+                              check=True, capture_output=True).stdout
+        # Binary PPM: "P6", width, height, maxval, then the samples.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        width, height = int(header.group(1)), int(header.group(2))
+        body = data[header.end():]
+        return [[tuple(body[(r * width + c) * 3:(r * width + c) * 3 + 3]) for c in range(width)]
+                for r in range(height)]
+
+
+def count_colour(rows, test):
+    return sum(1 for row in rows for p in row if test(*p))
+
+
+# Text is pure red; the lamp is a styled button whose face is shaded, so only the hue counts.
+def is_red(r, g, b):
+    return r > 150 and r - g > 70 and r - b > 70
+
+
+def is_green(r, g, b):
+    return g > 90 and g - r > 40 and g - b > 40
+
+
+# --------------------------------------------------------------------------------------------
+# The window through the accessibility bus
+
+
+_pyatspi = None
+_a11y_connection = None
+
+
+def pump_events():
+    if _pyatspi is None:
+        return
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+class Window:
+    """Kestrova as the accessibility bus shows it."""
+
+    def __init__(self, bus_address):
+        global _pyatspi, _a11y_connection
+        import pyatspi
+        from gi.repository import Gio
+        _pyatspi = pyatspi
+        self.pyatspi = pyatspi
+        _a11y_connection = Gio.DBusConnection.new_for_address_sync(
+            bus_address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        self.app = None
+
+    def find_application(self, timeout=30):
+        def find():
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.name == "Kestrova":
+                    return child
+            return None
+        self.app = wait_for("Kestrova on the accessibility bus", find, timeout)
+        from gi.repository import Atspi
+        # No caching: labels change every second and we read them as they are now.
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+        return self.app
+
+    def _all(self, predicate, root=None):
+        root = root or self.app
+        found = []
+
+        def walk(node, depth):
+            if node is None or depth > 40:
+                return
+            try:
+                if predicate(node):
+                    found.append(node)
+                count = node.childCount
+            except Exception:
+                return
+            for i in range(count):
+                try:
+                    walk(node.getChildAtIndex(i), depth + 1)
+                except Exception:
+                    pass
+
+        walk(root, 0)
+        return found
+
+    @staticmethod
+    def caption(node):
+        # Mnemonic markers are not part of what the user reads.
+        return (node.name or "").replace("&", "")
+
+    def showing(self, node):
+        states = node.getState()
+        return states.contains(self.pyatspi.STATE_SHOWING)
+
+    def enabled(self, node):
+        return node.getState().contains(self.pyatspi.STATE_ENABLED)
+
+    def top_windows(self):
+        return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
+
+    def window_with(self, role, caption):
+        """The showing top-level window that holds a `role` named `caption`."""
+        for top in self.top_windows():
+            if top is None or not self.showing(top):
+                continue
+            if self._all(lambda n: n.getRoleName() == role and self.caption(n) == caption, top):
+                return top
+        return None
+
+    def find(self, role, caption, root=None, showing=True):
+        matches = self._all(lambda n: n.getRoleName() == role and self.caption(n) == caption,
+                            root)
+        if showing:
+            matches = [m for m in matches if self.showing(m)]
+        return matches[0] if matches else None
+
+    def button(self, caption, root=None):
+        return self.find("push button", caption, root)
+
+    def press(self, node):
+        """Presses a button without waiting for its slot: slots that open a message box or
+        run the acquisition loop return only much later, so the press is a one-way message."""
+        from gi.repository import Gio, GLib
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        # Buttons offer "Press", radio buttons "Toggle"; "SetFocus" only moves the focus.
+        index = next((names.index(n) for n in ("Press", "Toggle", "press", "click")
+                      if n in names), 0)
+        message = Gio.DBusMessage.new_method_call(node.app.bus_name, node.path,
+                                                  "org.a11y.atspi.Action", "DoAction")
+        message.set_body(GLib.Variant("(i)", (index,)))
+        message.set_flags(Gio.DBusMessageFlags.NO_REPLY_EXPECTED)
+        _a11y_connection.send_message(message, Gio.DBusSendMessageFlags.NONE)
+        _a11y_connection.flush_sync(None)
+
+    def press_button(self, caption, root=None, timeout=20):
+        node = wait_for(f'an enabled "{caption}" button',
+                        lambda: (lambda b: b if b is not None and self.enabled(b) else None)(
+                            self.button(caption, root)), timeout)
+        log(f'press "{caption}"')
+        self.press(node)
+
+    def extents(self, node):
+        e = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+
+class Monitor:
+    """The monitoring window: its buttons, value labels and lamp."""
+
+    def __init__(self, window):
+        self.w = window
+        self.frame = None
+
+    def locate(self, timeout=40):
+        def find():
+            top = self.w.window_with("push button", "Start")
+            if top is not None and self.w.find("panel", "Wideband", top) is not None:
+                return top
+            return None
+        self.frame = wait_for("the monitoring window", find, timeout)
+        return self.frame
+
+    def panel_label(self, panel_caption):
+        panel = self.w.find("panel", panel_caption, self.frame)
+        if panel is None:
+            raise CheckFailed(f'no "{panel_caption}" box in the monitoring window')
+        labels = self.w._all(lambda n: n.getRoleName() == "label", panel)
+        return labels
+
+    def value(self, panel_caption):
+        """The value label of a box (its first label), as the user reads it."""
+        return self.panel_label(panel_caption)[0].name or ""
+
+    def value_node(self, panel_caption):
+        return self.panel_label(panel_caption)[0]
+
+    def button(self, caption):
+        return self.w.button(caption, self.frame)
+
+    def button_enabled(self, caption):
+        b = self.button(caption)
+        return b is not None and self.w.enabled(b)
+
+    def lamp(self):
+        # The GPS lamp is the one push button without a caption.
+        lamps = self.w._all(lambda n: n.getRoleName() == "push button" and not n.name,
+                            self.frame)
+        if not lamps:
+            raise CheckFailed("the GPS lamp is not in the monitoring window")
+        return lamps[0]
+
+    def lamp_colours(self, samples=6, gap=0.15):
+        """Which colours the lamp shows over about a second (it blinks every 300 ms)."""
+        seen = []
+        for _ in range(samples):
+            x, y, w, h = self.w.extents(self.lamp())
+            rows = Screen.pixels(x + 3, y + 3, max(1, w - 6), max(1, h - 6))
+            if count_colour(rows, is_red) > (w - 6) * (h - 6) // 4:
+                seen.append("red")
+            elif count_colour(rows, is_green) > (w - 6) * (h - 6) // 4:
+                seen.append("green")
+            else:
+                seen.append("grey")
+            time.sleep(gap)
+        return seen
+
+
+def answer_box(window, button_caption, text_part, timeout=30):
+    """Presses `button_caption` in the showing message box whose text holds text_part."""
+    def find():
+        for top in window.top_windows():
+            if top is None or not window.showing(top):
+                continue
+            texts = [n.name or "" for n in window._all(lambda n: n.getRoleName() == "label", top)]
+            if any(text_part in t for t in texts):
+                b = window.button(button_caption, top)
+                if b is not None:
+                    return b
+        return None
+    b = wait_for(f'a message box saying "{text_part}"', find, timeout)
+    log(f'message box "{text_part.strip()}": press "{button_caption}"')
+    window.press(b)
+    wait_for(f'the "{text_part.strip()}" box to close',
+             lambda: not any(window.showing(t) and any(
+                 text_part in (n.name or "")
+                 for n in window._all(lambda n: n.getRoleName() == "label", t))
+                 for t in window.top_windows() if t is not None), 20)
+
+
+# --------------------------------------------------------------------------------------------
+# The simulator and what it sent
+
+
+class Simulator:
+    def __init__(self, procs, build, out, name, options):
+        self.block_log = out / f"{name}-blocks.txt"
+        self.command_log = out / f"{name}-commands.txt"
+        argv = [str(build / "bin" / "q470-sim"), f"--block-log={self.block_log}",
+                f"--command-log={self.command_log}"] + options
+        self.proc = procs.start(name, argv)
+        out_file = procs.log_dir / f"{name}.out"
+
+        def device():
+            if self.proc.poll() is not None:
+                raise SetupError(f"{name} stopped at once (see logs/{name}.err)")
+            text = out_file.read_text() if out_file.exists() else ""
+            return text.splitlines()[0].strip() if text.strip() else None
+
+        self.device = wait_for(f"{name} to print its device", device, 20)
+        log(f"{name}: {self.device} ({' '.join(options)})")
+
+    def blocks(self):
+        """The blocks sent, each as composed (lines ending CR LF, the last one '*')."""
+        if not self.block_log.exists():
+            return []
+        text = self.block_log.read_bytes().decode("latin-1")
+        # Only the end mark is followed directly by CR LF: the fix sentence's '*' is followed
+        # by its checksum.
+        return [part + "*\r\n" for part in text.split("*\r\n")[:-1]]
+
+
+def rmc_position(block):
+    """(lat, lon) in decimal degrees of a block's valid fix sentence, or None."""
+    m = re.search(r"\$GPRMC,[^,]*,A,(\d\d)(\d\d\.\d+),([NS]),(\d\d\d)(\d\d\.\d+),([EW]),", block)
+    if not m:
+        return None
+    lat = int(m.group(1)) + float(m.group(2)) / 60
+    lon = int(m.group(4)) + float(m.group(5)) / 60
+    return (-lat if m.group(3) == "S" else lat, -lon if m.group(6) == "W" else lon)
+
+
+def wideband(block):
+    m = re.match(r"MES=([^;]*);", block)
+    return float(m.group(1)) if m else None
+
+
+def battery(block):
+    m = re.match(r"MES=(?:[^;]*;){5}([^;\r\n]*)", block)
+    return m.group(1) if m else None
+
+
+def session_logs(data_folder):
+    return sorted(data_folder.glob("Q470Log_*.txt"))
+
+
+# What the instrument hears, in order. Connection: wifi off, presence poll, identity (at
+# start-up one more poll), the wifi switch-off, the probe; Start: the probe again, the two
+# erase steps, the stream; Stop: one poll; each memory download: one read.
+CONNECT_AT_START_UP = ["#BM$MDM0*", "#BM?MES*", "#BM?IDNF*", "#BM?MES*", "#BM$MDM0*",
+                       "#BMSSWIO*", "#BM?MDM*", "#BM?PRB*"]
+CONNECT_BY_BUTTON = ["#BM$MDM0*", "#BM?MES*", "#BM?IDNF*", "#BM$MDM0*", "#BMSSWIO*",
+                     "#BM?MDM*", "#BM?PRB*"]
+START_AND_STOP = ["#BM?PRB*", "#BMSEEM*", "#BMSERM*", "#BMSMBSv*", "#BM?MES*"]
+
+
+def check_commands(name, sim, expected):
+    got = [line.strip() for line in sim.command_log.read_text(errors="replace").splitlines()
+           if line.strip()] if sim.command_log.exists() else []
+    if got != expected:
+        raise CheckFailed(f"{name}: the instrument received {got}, expected {expected}")
+    log(f"{name}: the instrument received the expected {len(got)} commands")
+
+
+def check_blocks_logged(name, sim, data_folder):
+    """Every block the simulator sent is a line of a session log (CR LF turned into ';')."""
+    blocks = sim.blocks()
+    if not blocks:
+        raise CheckFailed(f"{name}: the simulator sent no block")
+    lines = {}
+    text_all = ""
+    for path in session_logs(data_folder):
+        text = path.read_bytes().decode("latin-1")
+        text_all += text
+        for line in re.split(r"\r?\n", text):
+            lines.setdefault(line.rstrip("\r"), path)
+    missing = []
+    not_own_line = []
+    for i, block in enumerate(blocks):
+        entry = block.replace("\r\n", ";")
+        if entry in lines:
+            continue
+        if block in text_all or entry in text_all:
+            not_own_line.append(i)
+        else:
+            missing.append(i)
+    # The block that crosses Stop's query may be read as part of the query's answer: it is
+    # logged all the same, inside that entry.
+    late = [i for i in not_own_line if i < len(blocks) - 2]
+    if missing or late:
+        detail = "; ".join(f"block {i}: {blocks[i][:60]!r}" for i in (missing + late)[:5])
+        raise CheckFailed(f"{name}: {len(missing)} of {len(blocks)} blocks sent are missing from "
+                          f"the session logs, {len(late)} are not logged as their own line: "
+                          f"{detail}")
+    log(f"{name}: all {len(blocks)} blocks sent are in the session logs"
+        + (f" ({len(not_own_line)} at Stop inside the query's answer)" if not_own_line else ""))
+    return blocks
+
+
+# --------------------------------------------------------------------------------------------
+# Exported files
+
+
+def gpx_points(path):
+    root = ET.parse(path).getroot()
+    ns = ""
+    if root.tag.startswith("{"):
+        ns = root.tag[:root.tag.index("}") + 1]
+    trk = [(float(p.get("lat")), float(p.get("lon"))) for p in root.iter(f"{ns}trkpt")]
+    wpt = [(float(p.get("lat")), float(p.get("lon"))) for p in root.iter(f"{ns}wpt")]
+    return trk, wpt
+
+
+def kml_points(path):
+    root = ET.parse(path).getroot()
+    ns = root.tag[:root.tag.index("}") + 1] if root.tag.startswith("{") else ""
+    points = []
+    route = []
+    for placemark in root.iter(f"{ns}Placemark"):
+        point = placemark.find(f"{ns}Point")
+        if point is not None:
+            lon, lat = point.findtext(f"{ns}coordinates").split(",")[:2]
+            points.append((float(lat), float(lon)))
+        for line in placemark.iter(f"{ns}LineString"):
+            for item in line.findtext(f"{ns}coordinates").split():
+                lon, lat = item.split(",")[:2]
+                route.append((float(lat), float(lon)))
+    return points, route
+
+
+def same_points(what, got, expected):
+    if len(got) != len(expected):
+        raise CheckFailed(f"{what}: {len(got)} points, the simulator's route has "
+                          f"{len(expected)}")
+    for i, (g, e) in enumerate(zip(got, expected)):
+        if abs(g[0] - e[0]) > POSITION_TOLERANCE or abs(g[1] - e[1]) > POSITION_TOLERANCE:
+            raise CheckFailed(f"{what}: point {i} is {g}, the simulator drove through {e}")
+
+
+def run_tool(what, argv):
+    result = subprocess.run(argv, capture_output=True, text=True)
+    if result.returncode != 0 or "ERROR" in result.stderr:
+        raise CheckFailed(f"{what}: {' '.join(argv)} failed (status {result.returncode}): "
+                          f"{(result.stderr or result.stdout).strip()[:300]}")
+    return result.stdout
+
+
+def check_gpx_files(what, folder, base, expected):
+    files = [folder / f"{base}_{band}.gpx" for band in BAND_NAMES]
+    for f in files:
+        if not f.exists():
+            raise CheckFailed(f"{what}: {f.name} was not written")
+        trk, wpt = gpx_points(f)
+        same_points(f"{what} {f.name} track", trk, expected)
+        same_points(f"{what} {f.name} waypoints", wpt, expected)
+        run_tool(f"{what} {f.name}", ["gpsbabel", "-i", "gpx", "-f", str(f), "-o", "csv",
+                                      "-F", "/dev/null"])
+        run_tool(f"{what} {f.name}", ["ogrinfo", "-ro", "-al", "-so", str(f)])
+    log(f"{what}: {len(files)} GPX files, {len(expected)} points each, match the route; "
+        "gpsbabel and ogrinfo read them")
+
+
+def check_kml_file(what, path, route_points):
+    if not path.exists():
+        raise CheckFailed(f"{what}: {path.name} was not written")
+    # The record that opens a track segment starts the line and gets no placemark of its
+    # own; the drive is one segment (no pause), so that is the first point only.
+    expected = route_points[1:]
+    points, route = kml_points(path)
+    same_points(f"{what} route line", route, expected)
+    # One placemark per point and band; every one sits on the route.
+    if len(points) != len(BAND_NAMES) * len(expected):
+        raise CheckFailed(f"{what}: {len(points)} point placemarks, expected "
+                          f"{len(BAND_NAMES)} bands x {len(expected)} points")
+    expected_sorted = sorted(expected * len(BAND_NAMES))
+    same_points(f"{what} point placemarks", sorted(points), expected_sorted)
+    run_tool(f"{what} {path.name}", ["ogrinfo", "-ro", "-al", "-so", str(path)])
+    run_tool(f"{what} {path.name}", ["gpsbabel", "-i", "kml", "-f", str(path), "-o", "csv",
+                                     "-F", "/dev/null"])
+    log(f"{what}: {path.name} has the route ({len(route)} points) and "
+        f"{len(points)} placemarks on it; ogrinfo and gpsbabel read it")
+
+
+# --------------------------------------------------------------------------------------------
+# The export dialog and the toolkit's file dialog
+
+
+def use_file_dialog(window, title_words, path, accept_caption, timeout=30):
+    """Types path into the file name field of the toolkit's file dialog and accepts it."""
+    def find():
+        for top in window.top_windows():
+            if top is None or not window.showing(top):
+                continue
+            if window.find("push button", accept_caption, top) is None:
+                continue
+            edits = window._all(lambda n: n.getRoleName() == "text" and window.showing(n)
+                                and "name" in (n.name or "").lower(), top)
+            if edits:
+                return top, edits[0]
+        return None
+    top, edit = wait_for(f'the file dialog "{title_words}"', find, timeout)
+    log(f'file dialog "{title_words}": {path}')
+    edit.queryEditableText().setTextContents(str(path))
+    wait_for("the typed file name",
+             lambda: edit.queryText().getText(0, -1) == str(path), 10)
+    shot = getattr(window, "screen", None)
+    if shot is not None:
+        shot.shot("file-dialog-" + title_words.split()[0].lower())
+    window.press_button(accept_caption, top)
+
+
+def export(window, screen, source, fmt, chosen, open_path=None):
+    """One export: "Export data", choose input and output, Export, file dialogs, "Done!"."""
+    window.press_button("Export data")
+    dialog = wait_for("the export dialog",
+                      lambda: window.window_with("push button", "Export"), 20)
+    for caption in (source, fmt):
+        radio = window.find("radio button", caption, dialog)
+        if radio is None:
+            raise CheckFailed(f'the export dialog has no "{caption}" choice')
+        if not window.enabled(radio):
+            raise CheckFailed(f'"{caption}" is disabled in the export dialog')
+        window.press(radio)
+        wait_for(f'"{caption}" to be chosen',
+                 lambda r=radio: r.getState().contains(window.pyatspi.STATE_CHECKED), 10)
+    screen.shot(f"export-{'pc' if 'PC' in source else 'q470'}-{fmt.lower()}-dialog")
+    window.press_button("Export", dialog)
+    if open_path is not None:
+        use_file_dialog(window, "Open file to export", open_path, "Open")
+    # A memory download takes about five seconds before the save dialog comes.
+    use_file_dialog(window, "Save File", chosen, "Save", timeout=60)
+    answer_box(window, "OK", "Done!")
+    wait_for("the export dialog to close", lambda: not window.showing(dialog), 20)
+
+
+# --------------------------------------------------------------------------------------------
+# The run
+
+
+def seed_settings(data_folder):
+    """The limits the technician set earlier for this probe: an alarm inside the drive's
+    field sweep, alarm tone on."""
+    data_folder.mkdir(parents=True, exist_ok=True)
+    (data_folder / "EZ-4K-72_limits.dat").write_text(
+        "[General]\nProbeIndexType=4\nBandNumber=4\n"
+        f"WbLimit={WIDEBAND_LIMIT}\nE2Limit={BAND_LIMIT}\nE3Limit={BAND_LIMIT}\n"
+        f"E4Limit={BAND_LIMIT}\nWbLimitU=V/m\nE2LimitU=V/m\nE3LimitU=V/m\nE4LimitU=V/m\n"
+        "IsAlarmEnabled=true\nCheckCode=3569\n")
+
+
+def drive(window, monitor, screen, seconds, phase):
+    """Watches the window for `seconds` while blocks come in. Returns what was seen."""
+    seen = {"values": set(), "battery": set(), "lat": set(), "lon": set(), "lamp": Counter(),
+            "alarm_red": 0, "alarm_black": 0}
+    wide_node = monitor.value_node("Wideband")
+    end = time.monotonic() + seconds
+    next_shot = time.monotonic() + min(20, seconds / 3)
+    while time.monotonic() < end:
+        before = wide_node.name
+        # The text is read at once, the pixels only after the window has repainted.
+        time.sleep(0.15)
+        # The layout moves when the speed warning shows or hides: measure every time.
+        x, y, w, h = window.extents(wide_node)
+        rows = Screen.pixels(x, y, w, h)
+        after = wide_node.name
+        try:
+            value = float(after)
+        except ValueError:
+            value = None
+        if before == after and value is not None and value > 0:
+            red = count_colour(rows, is_red)
+            # Colour against the limit: red from the limit on, black below it.
+            if value >= WIDEBAND_LIMIT:
+                if red < 20:
+                    raise CheckFailed(f"{phase}: wideband {after} is at or above the limit "
+                                      f"{WIDEBAND_LIMIT} but not shown red ({red} red pixels "
+                                      f"in {w}x{h}+{x}+{y})")
+                seen["alarm_red"] += 1
+            else:
+                if red > 0:
+                    raise CheckFailed(f"{phase}: wideband {after} is below the limit "
+                                      f"{WIDEBAND_LIMIT} but shown red ({red} red pixels "
+                                      f"in {w}x{h}+{x}+{y})")
+                seen["alarm_black"] += 1
+        seen["values"].add(after)
+        seen["battery"].add(monitor.value("Battery"))
+        seen["lat"].add(monitor.value("Latitude"))
+        seen["lon"].add(monitor.value("Longitude"))
+        seen["lamp"].update(monitor.lamp_colours(samples=3, gap=0.1))
+        if time.monotonic() > next_shot:
+            screen.shot(f"{phase}-driving")
+            next_shot = time.monotonic() + max(20, seconds / 3)
+        time.sleep(0.3)
+    return seen
+
+
+def start_acquisition(window, monitor, screen, phase):
+    window.press_button("Start", monitor.frame)
+    answer_box(window, "Yes", "memory will be deleted")
+    # Erase (a couple of seconds), then the running state: Stop and Pause enabled.
+    wait_for("the running state (Stop enabled, Start disabled)",
+             lambda: monitor.button_enabled("Stop") and not monitor.button_enabled("Start"), 60)
+    screen.shot(f"{phase}-started")
+
+
+def stop_acquisition(window, monitor, screen, phase):
+    window.press_button("Stop", monitor.frame)
+    wait_for("the stopped state (Start enabled)", lambda: monitor.button_enabled("Start"), 30)
+    time.sleep(1.0)
+    screen.shot(f"{phase}-stopped")
+
+
+def main_phase(args, window, screen):
+    monitor = Monitor(window)
+    monitor.locate()
+    # The window connects by itself at start-up; press Connect only if it did not.
+    try:
+        wait_for('the connection ("Disconnect" shown)', lambda: monitor.button("Disconnect"), 15)
+    except CheckFailed:
+        if monitor.button("Connect") is None:
+            raise
+        window.press_button("Connect", monitor.frame)
+        wait_for('the connection ("Disconnect" shown)', lambda: monitor.button("Disconnect"), 30)
+    title = monitor.frame.name or ""
+    if "EZ-4K-72" not in title:
+        raise CheckFailed(f'the window title "{title}" does not name the probe EZ-4K-72')
+    screen.shot("connected")
+
+    start_acquisition(window, monitor, screen, "drive")
+    seen = drive(window, monitor, screen, args.duration, "drive")
+    stop_acquisition(window, monitor, screen, "drive")
+    return monitor, seen
+
+
+def check_drive_display(sim, seen):
+    blocks = sim.blocks()
+    sent = {f"{wideband(b):.2f}" for b in blocks if wideband(b) is not None}
+    shown = {v for v in seen["values"] if v not in ("", "0.000")}
+    if not shown:
+        raise CheckFailed("drive: the wideband value never changed from its start text")
+    strange = shown - sent
+    if strange:
+        raise CheckFailed(f"drive: wideband values shown that were never sent: {sorted(strange)}")
+    if seen["alarm_red"] == 0 or seen["alarm_black"] == 0:
+        raise CheckFailed(f"drive: the wideband value did not cross the limit both ways on "
+                          f"screen (red {seen['alarm_red']}, black {seen['alarm_black']} "
+                          "readings)")
+    volts = {battery(b) for b in blocks}
+    if not (seen["battery"] & volts):
+        raise CheckFailed(f"drive: the battery showed {sorted(seen['battery'])}, "
+                          f"the instrument sent {sorted(volts)[:5]}")
+    # Positions as the window shows them: degrees, "° ", minutes, hemisphere.
+    lat_sent = set()
+    for b in blocks:
+        m = re.search(r"\$GPRMC,[^,]*,A,(\d\d)(\d\d\.\d+),([NS]),", b)
+        if m:
+            lat_sent.add(f"{m.group(1)}\u00b0 {m.group(2)} {m.group(3)}")
+    shown_lat = seen["lat"] - {"0.0000"}
+    if not shown_lat or not shown_lat <= lat_sent:
+        raise CheckFailed(f"drive: latitudes shown {sorted(shown_lat)[:3]} are not the "
+                          f"instrument's, e.g. {sorted(lat_sent)[:3]}")
+    # The lamp's one-second tick and the blocks are not in step, so a tick now and then
+    # finds no new fix and shows red: only green is required here.
+    if seen["lamp"]["green"] == 0:
+        raise CheckFailed(f"drive: the GPS lamp showed {dict(seen['lamp'])} with valid fixes "
+                          "(expected green blinking)")
+    log(f"drive: window showed {len(shown)} wideband values, alarm red {seen['alarm_red']} / "
+        f"black {seen['alarm_black']} times, battery {sorted(seen['battery'] & volts)}, "
+        f"{len(shown_lat)} latitudes, lamp samples {dict(seen['lamp'])}")
+
+
+def export_phase(window, screen, sim, data_folder, out):
+    blocks = sim.blocks()
+    route = [p for p in (rmc_position(b) for b in blocks) if p is not None]
+    # The session log that holds the drive: the one with the most blocks in it.
+    entries = {b.replace("\r\n", ";") for b in blocks}
+    logs = session_logs(data_folder)
+    drive_log = max(logs, key=lambda p: sum(1 for line in p.read_bytes().decode("latin-1")
+                                              .splitlines() if line.rstrip("\r") in entries))
+    log(f"export: the drive's session log is {drive_log.name}")
+    exports = out / "exports"
+    exports.mkdir(exist_ok=True)
+
+    export(window, screen, "Upload from PC", "KML", exports / "session.kml", open_path=drive_log)
+    check_kml_file("session log KML", exports / "session.kml", route)
+    export(window, screen, "Upload from PC", "GPX", exports / "session.gpx", open_path=drive_log)
+    check_gpx_files("session log GPX", exports, "session", route)
+
+    export(window, screen, "Download from Q470", "KML", exports / "memory.kml")
+    dump = data_folder / "Q470Data.bin"
+    if not dump.exists() or dump.stat().st_size < 1024:
+        raise CheckFailed(f"memory download: {dump} is missing or shorter than its header")
+    check_kml_file("memory download KML", exports / "memory.kml", route)
+    export(window, screen, "Download from Q470", "GPX", exports / "memory.gpx")
+    check_gpx_files("memory download GPX", exports, "memory", route)
+    screen.shot("exports-done")
+
+
+def run(args):
+    build = Path(args.build).resolve()
+    for binary in ("bin/kestrova", "bin/q470-sim"):
+        if not (build / binary).exists():
+            raise SetupError(f"{build / binary} is missing: build the targets kestrova and "
+                             "q470-sim first (or give --build)")
+    for tool in ("Xvfb", "import", "xprop", "gpsbabel", "ogrinfo"):
+        if shutil.which(tool) is None:
+            raise SetupError(f"{tool} is not installed (see tests/e2e/README.md)")
+
+    out = Path(args.out).resolve() if args.out else Path(
+        tempfile.mkdtemp(prefix=time.strftime("kestrova-e2e-%Y%m%d-%H%M%S-")))
+    out.mkdir(parents=True, exist_ok=True)
+    (out / "logs").mkdir(exist_ok=True)
+    (out / "shots").mkdir(exist_ok=True)
+    home = out / "home"
+    work = out / "work"
+    home.mkdir(exist_ok=True)
+    work.mkdir(exist_ok=True)
+    data_folder = home / "Documents" / "Tavrinlab" / "Kestrova"
+    log(f"output folder {out} (screenshots in shots/, program and simulator output in logs/)")
+
+    os.environ["HOME"] = str(home)
+    os.environ.pop("QT_QPA_PLATFORM", None)
+    os.environ.pop("QT_QPA_PLATFORMTHEME", None)
+    os.environ["XDG_RUNTIME_DIR"] = str(out / "runtime")
+    (out / "runtime").mkdir(mode=0o700, exist_ok=True)
+
+    procs = Processes(out / "logs")
+    screen = Screen(out / "shots")
+    kestrova = None
+    try:
+        display = start_display(procs)
+        log(f"virtual display {display}")
+        bus_address = start_accessibility_bus(procs)
+        seed_settings(data_folder)
+
+        common = [f"--period={args.period}", "--gps-start=now", "--clock-offset=0"]
+        sim = Simulator(procs, build, out, "sim-drive", common)
+        # The program opens the instrument by this path; the end of the drive swaps the
+        # instrument behind it.
+        link = out / "q470"
+        link.symlink_to(sim.device)
+
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        kestrova = procs.start("kestrova", [str(build / "bin" / "kestrova"), "--port", str(link)],
+                               env=env, cwd=work)
+        window = Window(bus_address)
+        window.screen = screen
+        window.find_application()
+        log("Kestrova is on the accessibility bus")
+
+        monitor, seen = main_phase(args, window, screen)
+        check_blocks_logged("drive", sim, data_folder)
+        check_drive_display(sim, seen)
+
+        if args.skip_export:
+            log("export: skipped (--skip-export)")
+        else:
+            export_phase(window, screen, sim, data_folder, out)
+
+        check_commands("drive", sim, CONNECT_AT_START_UP + START_AND_STOP
+                       + ([] if args.skip_export else ["#BM?MBR*", "#BM?MBR*"]))
+
+        # The tunnel at the end of the drive: a second instrument behind the same path.
+        last_lat, last_lon = monitor.value("Latitude"), monitor.value("Longitude")
+        window.press_button("Disconnect", monitor.frame)
+        wait_for('"Connect" after Disconnect', lambda: monitor.button("Connect"), 20)
+        procs.stop(sim.proc)
+        tunnel = Simulator(procs, build, out, "sim-tunnel",
+                           common + ["--void-fixes", "--low-battery", "--seed=471"])
+        tmp_link = out / "q470.new"
+        tmp_link.symlink_to(tunnel.device)
+        os.replace(tmp_link, link)
+        window.press_button("Connect", monitor.frame)
+        wait_for('the new connection ("Disconnect" shown)',
+                 lambda: monitor.button("Disconnect") and monitor.button_enabled("Start"), 30)
+        start_acquisition(window, monitor, screen, "tunnel")
+        tseen = drive(window, monitor, screen, args.tunnel, "tunnel")
+        stop_acquisition(window, monitor, screen, "tunnel")
+        check_blocks_logged("tunnel", tunnel, data_folder)
+        if tseen["lat"] != {last_lat} or tseen["lon"] != {last_lon}:
+            raise CheckFailed(f"tunnel: the position changed without a valid fix: "
+                              f"{sorted(tseen['lat'])} {sorted(tseen['lon'])}, last fix "
+                              f"{last_lat} {last_lon}")
+        if not any("Low Batt" in b for b in tseen["battery"]):
+            raise CheckFailed(f"tunnel: the battery never read Low Batt: "
+                              f"{sorted(tseen['battery'])}")
+        # A void fix still counts as a fix sentence until it is evaluated, and the alarm tone
+        # lets the lamp's tick run in between: green now and then, red mostly.
+        lamp = tseen["lamp"]
+        if lamp["red"] == 0 or lamp["green"] >= lamp["red"]:
+            raise CheckFailed(f"tunnel: the GPS lamp showed {dict(lamp)} with void fixes "
+                              "(expected mostly red blinking)")
+        log(f"tunnel: position kept at {last_lat} / {last_lon}, battery "
+            f"{sorted(tseen['battery'])}, lamp samples {dict(tseen['lamp'])}")
+
+        window.press_button("Exit", monitor.frame)
+        answer_box(window, "Yes", "will be closed")
+        try:
+            status = kestrova.wait(30)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("Kestrova did not end within 30 s of Exit and Yes")
+        if status != 0:
+            raise CheckFailed(f"Kestrova ended with status {status} after Exit")
+        log("Kestrova ended with status 0")
+        # Closing after Stop sends nothing more.
+        check_commands("tunnel", tunnel, CONNECT_BY_BUTTON + START_AND_STOP)
+        log(f"PASSED. Output in {out}")
+        return 0
+    except (CheckFailed, Exception) as e:
+        try:
+            screen.shot("failure")
+        except Exception:
+            pass
+        if isinstance(e, CheckFailed):
+            log(f"FAILED: {e}")
+        else:
+            import traceback
+            traceback.print_exc()
+            log(f"FAILED: unexpected error in the script: {e!r}")
+        log(f"output (screenshots, logs) in {out}")
+        return 1
+    finally:
+        procs.stop_all()
+
+
+def parse_args(argv):
+    p = argparse.ArgumentParser(description="End-to-end survey run through the window.")
+    p.add_argument("--build", default=str(REPO / "build"),
+                   help="build folder holding bin/kestrova and bin/q470-sim (default: %(default)s)")
+    p.add_argument("--duration", type=float, default=120.0,
+                   help="seconds of the main drive (default: 120)")
+    p.add_argument("--short", action="store_true",
+                   help="a short run for CI: 30 s drive, 10 s tunnel")
+    p.add_argument("--tunnel", type=float, default=15.0,
+                   help="seconds of the void-fix, low-battery stretch (default: 15)")
+    p.add_argument("--period", type=int, default=1000,
+                   help="the instrument's block period in ms (default: 1000)")
+    p.add_argument("--out", help="output folder (default: a new kestrova-e2e-* folder in the "
+                                 "temporary directory)")
+    p.add_argument("--skip-export", action="store_true", help="leave out the export steps")
+    args = p.parse_args(argv)
+    if args.short:
+        args.duration = min(args.duration, 30.0)
+        args.tunnel = min(args.tunnel, 10.0)
+    return args
+
+
+def main():
+    args = parse_args(sys.argv[1:])
+    if os.environ.get(INNER_MARK) != "1":
+        # A private session bus for the run: the accessibility bus launcher registers there
+        # and everything on it ends with the run.
+        if shutil.which("dbus-run-session") is None:
+            print("survey_run: dbus-run-session is missing (Debian package dbus)", file=sys.stderr)
+            return 2
+        env = dict(os.environ, **{INNER_MARK: "1"})
+        inner = subprocess.Popen(["dbus-run-session", "--", sys.executable, __file__]
+                                 + sys.argv[1:], env=env, start_new_session=True)
+        # A stop request goes to the inner run, which stops what it started; the session bus
+        # ends with it.
+        def forward(signum, frame):
+            for entry in Path("/proc").iterdir():
+                try:
+                    if not entry.name.isdigit():
+                        continue
+                    ppid = int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1])
+                    if ppid == inner.pid and b"survey_run" in (entry / "cmdline").read_bytes():
+                        os.kill(int(entry.name), signum)
+                except (OSError, ValueError, IndexError):
+                    pass
+        signal.signal(signal.SIGTERM, forward)
+        signal.signal(signal.SIGINT, forward)
+        return inner.wait()
+
+    def interrupted(signum, frame):
+        raise KeyboardInterrupt(f"signal {signum}")
+    signal.signal(signal.SIGTERM, interrupted)
+    try:
+        return run(args)
+    except SetupError as e:
+        log(f"SET-UP PROBLEM: {e}")
+        return 2
+    except KeyboardInterrupt as e:
+        log(f"interrupted ({e}); processes stopped")
+        return 130
+
+
+if __name__ == "__main__":
+    sys.exit(main())
