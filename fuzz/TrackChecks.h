@@ -112,13 +112,14 @@ inline void checkFinishedTrack(const LoggedTrack& track, const std::vector<Build
             continue;
         }
         // Every kept position went through decimal degrees and back, except the last
-        // record's, which the track's end keeps as it was logged.
+        // record's, which the track's end keeps as it was logged: its minutes may carry
+        // the sign a sentence gave them ("009-0.1228" reads as 9 degrees, -0.1228 minutes).
+        FUZZ_CHECK(std::isfinite(r.latitude.minutes) && std::isfinite(r.longitude.minutes));
         if (i + 1 < expected.size()) {
             FUZZ_CHECK(r.latitude.hemisphere == North || r.latitude.hemisphere == South);
             FUZZ_CHECK(r.longitude.hemisphere == East || r.longitude.hemisphere == West);
+            FUZZ_CHECK(r.latitude.minutes >= 0.0 && r.longitude.minutes >= 0.0);
         }
-        FUZZ_CHECK(std::isfinite(r.latitude.minutes) && r.latitude.minutes >= 0.0);
-        FUZZ_CHECK(std::isfinite(r.longitude.minutes) && r.longitude.minutes >= 0.0);
     }
     // The first record opens a segment.
     if (!track.records.empty())
