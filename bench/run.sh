@@ -3,8 +3,35 @@
 # log and as a memory dump; times parse, GPX and KML separately, measures peak memory, and
 # runs gpsbabel on the same fixes as bare $GPRMC sentences for comparison.
 # Usage: bench/run.sh [RECORDS] [RUNS]       (defaults 100000 and 5)
+#
+# Live acquisition benchmark: the monitoring window acquiring from the simulated instrument
+# on the offscreen platform: processor time over 60 s at one block a second, latency from
+# a block's end on the port to its value on screen (200 blocks), and memory over MINUTES
+# at 20 blocks a second with the session log written.
+# Usage: bench/run.sh acquisition [MINUTES]   (default 20)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = acquisition ]; then
+    minutes="${2:-20}"
+    [ -n "${BENCH_BUILD:-}" ] || scripts/build.sh >/dev/null
+    build=$(cd "${BENCH_BUILD:-build}" && pwd)
+    bench="$build/bench/kestrova-acquisition-bench"
+    sim=(--sim "$build/bin/q470-sim")
+    d2xx=(--d2xx "$build/bin/libq470-sim-d2xx.so")
+    export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+    echo "host: $(nproc) cores, $(uname -r), $(g++ --version | head -n1)"
+    quiet() { "$@" 2>/dev/null | grep -v '^"'; } # the program's debug traces go to stderr
+    # q470-sim in its own process: the figures are the program's alone.
+    quiet "$bench" cpu 60 "${sim[@]}"
+    # No block at all (one an hour): the idle polling and the lamp timers alone.
+    quiet "$bench" cpu 60 "${sim[@]}" --period 3600000
+    # The driver library: the simulator runs inside the measured process.
+    quiet "$bench" cpu 60 "${d2xx[@]}"
+    quiet "$bench" latency 200 "${sim[@]}"
+    quiet "$bench" memory "$minutes" "${sim[@]}"
+    exit 0
+fi
 
 records="${1:-100000}"
 runs="${2:-5}"

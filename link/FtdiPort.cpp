@@ -27,7 +27,11 @@ template <typename Fn> void resolve(QLibrary& library, const char* name, Fn& slo
 
 FtdiPort::FtdiPort(LinkDriver driver) : driver_(std::move(driver)) {}
 
-FtdiPort::~FtdiPort() = default;
+FtdiPort::~FtdiPort() {
+    // A port dropped without its owner's close sequence still lets go of the device.
+    if (deviceOpen_)
+        ftClose();
+}
 
 QString FtdiPort::defaultLibraryName() {
 #if defined(_WIN32)
@@ -175,11 +179,16 @@ void FtdiPort::discardInput() {
 }
 
 d2xx::Status FtdiPort::ftOpen(int deviceNumber) {
-    return entry.open ? entry.open(deviceNumber, &handle) : d2xx::failed;
+    const d2xx::Status result = entry.open ? entry.open(deviceNumber, &handle) : d2xx::failed;
+    deviceOpen_ = deviceOpen_ || result == d2xx::ok;
+    return result;
 }
 
 d2xx::Status FtdiPort::ftOpenEx(void* argument, std::uint32_t flags) {
-    return entry.openEx ? entry.openEx(argument, flags, &handle) : d2xx::failed;
+    const d2xx::Status result =
+        entry.openEx ? entry.openEx(argument, flags, &handle) : d2xx::failed;
+    deviceOpen_ = deviceOpen_ || result == d2xx::ok;
+    return result;
 }
 
 d2xx::Status FtdiPort::ftListDevices(void* argument1, void* argument2, std::uint32_t flags) {
@@ -187,6 +196,7 @@ d2xx::Status FtdiPort::ftListDevices(void* argument1, void* argument2, std::uint
 }
 
 d2xx::Status FtdiPort::ftClose() {
+    deviceOpen_ = false;
     return entry.close ? entry.close(handle) : d2xx::failed;
 }
 

@@ -89,6 +89,7 @@ public:
 
 private:
     LinkDriver driver_;
+    bool deviceOpen_ = false; // a handle was opened and not closed since
 };
 
 } // namespace kestrova

@@ -48,6 +48,11 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     systemLocaleName = [] { return QLocale::system().name(); };
     releaseFolder = QCoreApplication::applicationDirPath();
     ui_->setupUi(this);
+    // The GPS lamp is restyled at every blink, and each style sheet gives it a new palette.
+    // Drawn by the toolkit's style, every palette caches one more button image, so memory
+    // would grow all through a survey; with a border of its own the lamp is drawn by the
+    // style sheet alone and nothing is cached.
+    setStyleSheet(QStringLiteral("QPushButton#pbGpsLed { border: 1px solid #808080; }"));
     ui_->lbWarning->hide();
     setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, true);
     setButtons({ui_->pbPause, ui_->pbStop}, false);

@@ -169,3 +169,25 @@ TEST(SerialDeviceDriver, TalksToTheSimulatorOverItsPseudoTerminal) {
     EXPECT_TRUE(server.waitForFinished(3000));
     EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
 }
+
+TEST(SerialDeviceDriver, PortDroppedWithoutClosingLetsGoOfTheDevice) {
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.slavePath.isEmpty());
+    LinkDriver driver;
+    driver.kind = LinkDriver::Kind::SerialDevice;
+    driver.devicePath = pty.slavePath;
+    const auto open = [&driver](FtdiPort& port) {
+        return port.loadLibrary() == FtdiPort::PortOk && port.findDevice() == FtdiPort::PortOk &&
+               port.openDevice() == FtdiPort::PortOk;
+    };
+    {
+        FtdiPort first(driver);
+        ASSERT_TRUE(open(first));
+        FtdiPort second(driver);
+        EXPECT_FALSE(open(second)) << "the device is held exclusively while open";
+    } // first goes without closeDevice
+    FtdiPort again(driver);
+    EXPECT_TRUE(open(again));
+    again.writeText("#BM?MES*");
+    EXPECT_EQ(pty.receive(300), "#BM?MES*");
+}
