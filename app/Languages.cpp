@@ -29,7 +29,7 @@ QString languageDisplayName(const QString& code) {
 }
 
 QString readLanguageSetting(const QString& path) {
-    clearAbandonedLock(path);
+    prepareSettingsFile(path);
     QSettings settings(path, QSettings::IniFormat);
     for (const QString& key : settings.allKeys())
         if (key.compare(QLatin1String("language"), Qt::CaseInsensitive) == 0)
@@ -38,7 +38,7 @@ QString readLanguageSetting(const QString& path) {
 }
 
 void writeLanguageSetting(const QString& path, const QString& code) {
-    clearAbandonedLock(path);
+    prepareSettingsFile(path);
     QSettings settings(path, QSettings::IniFormat);
     for (const QString& key : settings.allKeys())
         if (key != QLatin1String("language") &&

@@ -7,6 +7,11 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace kestrova {
 
 namespace {
@@ -16,7 +21,7 @@ namespace {
 class IniFile {
 public:
     explicit IniFile(const QString& path)
-        : settings_((clearAbandonedLock(path), path), QSettings::IniFormat) {}
+        : settings_((prepareSettingsFile(path), path), QSettings::IniFormat) {}
 
     QVariant value(const QString& key) {
         const QString stored = storedKey(key);
@@ -58,6 +63,120 @@ int intOf(const QVariant& v) {
 }
 
 } // namespace
+
+namespace {
+
+// The characters QSettings hands to its variant reader: INI escapes undone as Qt's INI
+// reader does (\xHH.., octal, the C escapes; a backslash at a line end continues the
+// line; quotes only group). A character is kept as the byte the reader's Latin-1
+// conversion makes of it; -1 stands for a raw byte above 127, whose meaning depends on
+// the file's encoding.
+std::vector<int> unescapedIniText(const QByteArray& text) {
+    std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    const auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    // Latin-1 conversion: characters above 255 become '?'.
+    const auto latin1 = [](unsigned long value) { return value > 0xff ? int('?') : int(value); };
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"')
+            continue;
+        if (c != '\\' || i + 1 == text.size()) {
+            out.push_back(static_cast<unsigned char>(c) > 127 ? -1 : c);
+            continue;
+        }
+        const char e = text[++i];
+        if (e == 'x') {
+            unsigned long value = 0;
+            while (i + 1 < text.size() && hexValue(text[i + 1]) >= 0)
+                value = std::min(value * 16 + static_cast<unsigned long>(hexValue(text[++i])),
+                                 0x10000ul);
+            out.push_back(latin1(value));
+        } else if (e >= '0' && e <= '7') {
+            unsigned long value = static_cast<unsigned long>(e - '0');
+            while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7')
+                value = std::min(value * 8 + static_cast<unsigned long>(text[++i] - '0'),
+                                 0x10000ul);
+            out.push_back(latin1(value));
+        } else if (e == '\n' || e == '\r') {
+            // line continuation
+        } else {
+            static const std::string from = "abfnrtv", to = "\a\b\f\n\r\t\v";
+            const std::size_t at = from.find(e);
+            const char plain = at == std::string::npos ? e : to[at];
+            out.push_back(static_cast<unsigned char>(plain) > 127 ? -1 : plain);
+        }
+    }
+    return out;
+}
+
+// QSettings turns "@Variant(...)" into a value with QDataStream, which trusts the bytes:
+// a damaged file can name a list type with a huge length and end the program at start-up.
+// The program only ever stores numbers this way, so only fixed-size types are let through.
+// Type numbers are the stream's Qt 4 ones: 0-7 plain types, 129-135 (long .. float).
+bool lineVariantsAreSafe(const QByteArray& line) {
+    const std::vector<int> chars = unescapedIniText(line);
+    const std::string tag = "@Variant(";
+    for (std::size_t at = 0; at + tag.size() <= chars.size(); ++at) {
+        if (!std::equal(tag.begin(), tag.end(), chars.begin() + static_cast<long>(at)))
+            continue;
+        const std::size_t from = at + tag.size();
+        if (from + 4 > chars.size())
+            continue; // too short to name a type: read as nothing
+        std::uint32_t type = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (chars[from + k] < 0)
+                return false;
+            type = type << 8 | static_cast<std::uint32_t>(chars[from + k]);
+        }
+        if (!(type <= 7 || (type >= 129 && type <= 135)))
+            return false;
+    }
+    return true;
+}
+
+// Line by line, a line ending in a backslash continued by the next.
+bool variantsAreSafe(const QByteArray& text) {
+    QByteArray line;
+    for (const QByteArray& piece : text.split('\n')) {
+        line += piece;
+        if (line.endsWith('\\') || (line.endsWith("\\\r"))) {
+            line += '\n';
+            continue;
+        }
+        if (!lineVariantsAreSafe(line))
+            return false;
+        line.clear();
+    }
+    return lineVariantsAreSafe(line);
+}
+
+} // namespace
+
+void prepareSettingsFile(const QString& path) {
+    clearAbandonedLock(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    file.close();
+    if (variantsAreSafe(text))
+        return;
+    // Kept aside for a look, out of the program's way; the readers then see no file.
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside))
+        QFile::remove(path);
+    qWarning() << "settings file" << path << "is damaged; kept as" << aside;
+}
 
 void clearAbandonedLock(const QString& path) {
     // QSettings guards each write with "<file>.lock" and writes its owner into it just after

@@ -31,8 +31,12 @@ struct AlarmLimits {
 };
 
 // Removes a lock file of this settings file that a killed process left empty, so the next
-// write does not stall. Every reader and writer of the settings files calls it.
+// write does not stall.
 void clearAbandonedLock(const QString& path);
+// Run before QSettings opens a settings file: clears an abandoned lock, and moves a file
+// whose stored values could not be read safely to "<file>.bad", so it reads as missing and
+// gets its defaults. Every reader and writer of the settings files calls it.
+void prepareSettingsFile(const QString& path);
 
 // Missing or unconvertible values read as 0, empty or false; so does an unreadable file.
 SampleDistanceSetting readSettingsFile(const QString& path);

@@ -187,3 +187,65 @@ TEST(SettingsFiles, OnlyAnAbandonedEmptyLockIsCleared) {
         EXPECT_EQ(!QFileInfo::exists(QString::fromStdString(lock)), c.removed) << c.what;
     }
 }
+
+// QSettings reads "@Variant(...)" with QDataStream, which believes the lengths it finds: a
+// damaged file naming a list type used to end the program when it was read.
+TEST(SettingsFiles, DamagedStoredValuesAreSetAsideNotRead) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool setAside;
+    };
+    const std::string marker = "CheckCode=3569\n";
+    for (const Case& c : {
+             // Found by fuzzing: type 0x000a6365 ("\0\nce"), then garbage.
+             Case{"unknown type", "[General]\nSampleDistance=@Variant(\\0\\0\\0\\x92@\\xa0\\0\\0)\n"
+                                  "userDefineSD=@Variant(\\0\\nce=0h\n" + marker, true},
+             // A string list (Qt 4 type 11) claiming 0xffffffff entries.
+             Case{"huge list", "[General]\nSampleDistance=@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xff)\n" +
+                                   marker, true},
+             Case{"quoted", "[General]\nSampleDistance=\"@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xff)\"\n" +
+                                marker, true},
+             Case{"raw high byte in the type", "[General]\nSampleDistance=@Variant(\\0\\0\\0\xc2\x87)\n" +
+                                                   marker, true},
+             // What the program writes: a float (Qt 4 type 135) and plain text.
+             Case{"float", "[General]\nSampleDistance=@Variant(\\0\\0\\0\\x87@\\xa0\\0\\0)\n" + marker,
+                  false},
+             Case{"plain numbers", "[General]\nSampleDistance=12.5\nDistanceChoice=2\n" + marker,
+                  false},
+             Case{"too short to name a type", "[General]\nSampleDistance=@Variant(\\0)\n" + marker,
+                  false},
+         }) {
+        TempDir dir;
+        const QString path = pathIn(dir, "KestrovaInit.ini");
+        writeFile(path.toStdString(), c.text);
+        const SampleDistanceSetting s = readSettingsFile(path);
+        EXPECT_EQ(QFileInfo::exists(path + ".bad"), c.setAside) << c.what;
+        if (c.setAside) {
+            EXPECT_EQ(readFile(path.toStdString() + ".bad"), c.text) << c.what << ": kept as it was";
+            EXPECT_EQ(s.checkCode, 0) << c.what;
+            // The start-up rule then writes the defaults.
+            EXPECT_EQ(loadSampleDistanceSettings(path).sampleDistance, 5.0f) << c.what;
+        } else {
+            EXPECT_EQ(s.checkCode, settingsMarker) << c.what;
+        }
+    }
+}
+
+TEST(SettingsFiles, WhatTheProgramWritesIsNeverSetAside) {
+    TempDir dir;
+    const QString settings = pathIn(dir, "KestrovaInit.ini");
+    SampleDistanceSetting s = defaultSampleDistance();
+    s.userDefinedDistance = 12.5f;
+    writeSettingsFile(settings, s);
+    const QString limitsPath = pathIn(dir, "EZ-4K-72_limits.dat");
+    AlarmLimits limits = defaultLimits(0, 4, "V/m");
+    limits.bandNumber = 4;
+    limits.wbLimit = 1.25f;
+    writeLimitsFile(limitsPath, limits);
+
+    EXPECT_EQ(readSettingsFile(settings).userDefinedDistance, 12.5f);
+    EXPECT_EQ(readLimitsFile(limitsPath).wbLimit, 1.25f);
+    EXPECT_FALSE(QFileInfo::exists(settings + ".bad"));
+    EXPECT_FALSE(QFileInfo::exists(limitsPath + ".bad"));
+}
