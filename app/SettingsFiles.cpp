@@ -66,14 +66,13 @@ int intOf(const QVariant& v) {
 
 namespace {
 
-// The characters QSettings hands to its variant reader: INI escapes undone as Qt's INI
-// reader does (\xHH.., octal, the C escapes; a backslash at a line end continues the
-// line; quotes only group). A character is kept as the byte the reader's Latin-1
-// conversion makes of it; -1 stands for a raw byte above 127, whose meaning depends on
-// the file's encoding.
-std::vector<int> unescapedIniText(const QByteArray& text) {
-    std::vector<int> out;
-    out.reserve(static_cast<std::size_t>(text.size()));
+// The elements of an INI value as QSettings hands them to its variant reader: split at
+// commas outside quotes, INI escapes undone as Qt's INI reader does (\xHH.., octal, the C
+// escapes; quotes only group). A character is kept as the byte the reader's Latin-1
+// conversion makes of it; -1 stands for a raw byte above 127, whose meaning depends on the
+// file's encoding.
+std::vector<std::vector<int>> unescapedIniElements(const QByteArray& value) {
+    std::vector<std::vector<int>> elements(1);
     const auto hexValue = [](char c) {
         if (c >= '0' && c <= '9')
             return c - '0';
@@ -83,59 +82,63 @@ std::vector<int> unescapedIniText(const QByteArray& text) {
             return c - 'A' + 10;
         return -1;
     };
+    const auto plain = [](char c) { return static_cast<unsigned char>(c) > 127 ? -1 : int(c); };
     // Latin-1 conversion: characters above 255 become '?'.
-    const auto latin1 = [](unsigned long value) { return value > 0xff ? int('?') : int(value); };
-    for (int i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            continue;
-        if (c != '\\' || i + 1 == text.size()) {
-            out.push_back(static_cast<unsigned char>(c) > 127 ? -1 : c);
-            continue;
-        }
-        const char e = text[++i];
-        if (e == 'x') {
-            unsigned long value = 0;
-            while (i + 1 < text.size() && hexValue(text[i + 1]) >= 0)
-                value = std::min(value * 16 + static_cast<unsigned long>(hexValue(text[++i])),
-                                 0x10000ul);
-            out.push_back(latin1(value));
+    const auto latin1 = [](unsigned long v) { return v > 0xff ? int('?') : int(v); };
+    bool quoted = false;
+    for (int i = 0; i < value.size(); ++i) {
+        std::vector<int>& out = elements.back();
+        const char c = value[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            elements.emplace_back();
+        } else if (c != '\\' || i + 1 == value.size()) {
+            out.push_back(plain(c));
+        } else if (const char e = value[++i]; e == 'x') {
+            unsigned long v = 0;
+            while (i + 1 < value.size() && hexValue(value[i + 1]) >= 0)
+                v = std::min(v * 16 + static_cast<unsigned long>(hexValue(value[++i])), 0x10000ul);
+            out.push_back(latin1(v));
         } else if (e >= '0' && e <= '7') {
-            unsigned long value = static_cast<unsigned long>(e - '0');
-            while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7')
-                value = std::min(value * 8 + static_cast<unsigned long>(text[++i] - '0'),
-                                 0x10000ul);
-            out.push_back(latin1(value));
-        } else if (e == '\n' || e == '\r') {
-            // line continuation
-        } else {
+            unsigned long v = static_cast<unsigned long>(e - '0');
+            while (i + 1 < value.size() && value[i + 1] >= '0' && value[i + 1] <= '7')
+                v = std::min(v * 8 + static_cast<unsigned long>(value[++i] - '0'), 0x10000ul);
+            out.push_back(latin1(v));
+        } else if (e != '\n' && e != '\r') { // a backslash at a line end continues the line
             static const std::string from = "abfnrtv", to = "\a\b\f\n\r\t\v";
             const std::size_t at = from.find(e);
-            const char plain = at == std::string::npos ? e : to[at];
-            out.push_back(static_cast<unsigned char>(plain) > 127 ? -1 : plain);
+            out.push_back(plain(at == std::string::npos ? e : to[at]));
         }
     }
-    return out;
+    return elements;
 }
 
-// QSettings turns "@Variant(...)" into a value with QDataStream, which trusts the bytes:
-// a damaged file can name a list type with a huge length and end the program at start-up.
-// The program only ever stores numbers this way, so only fixed-size types are let through.
-// Type numbers are the stream's Qt 4 ones: 0-7 plain types, 129-135 (long .. float).
+// QSettings turns a value element "@Variant(...)" into a value with QDataStream, which
+// trusts the bytes: a damaged file can name a list type with a huge length and end the
+// program at start-up. The program only ever stores numbers this way, so only fixed-size
+// types are let through. Type numbers are the stream's Qt 4 ones: 0-7 plain types,
+// 129-135 (long .. float).
 bool lineVariantsAreSafe(const QByteArray& line) {
-    const std::vector<int> chars = unescapedIniText(line);
+    const int equals = line.indexOf('=');
+    if (equals < 0)
+        return true;
     const std::string tag = "@Variant(";
-    for (std::size_t at = 0; at + tag.size() <= chars.size(); ++at) {
-        if (!std::equal(tag.begin(), tag.end(), chars.begin() + static_cast<long>(at)))
+    for (const std::vector<int>& element : unescapedIniElements(line.mid(equals + 1))) {
+        std::size_t at = 0;
+        while (at < element.size() && (element[at] == ' ' || element[at] == '\t'))
+            ++at;
+        if (element.size() - at < tag.size() ||
+            !std::equal(tag.begin(), tag.end(), element.begin() + static_cast<long>(at)))
             continue;
         const std::size_t from = at + tag.size();
-        if (from + 4 > chars.size())
+        if (from + 4 > element.size())
             continue; // too short to name a type: read as nothing
         std::uint32_t type = 0;
         for (std::size_t k = 0; k < 4; ++k) {
-            if (chars[from + k] < 0)
+            if (element[from + k] < 0)
                 return false;
-            type = type << 8 | static_cast<std::uint32_t>(chars[from + k]);
+            type = type << 8 | static_cast<std::uint32_t>(element[from + k]);
         }
         if (!(type <= 7 || (type >= 129 && type <= 135)))
             return false;
@@ -148,7 +151,7 @@ bool variantsAreSafe(const QByteArray& text) {
     QByteArray line;
     for (const QByteArray& piece : text.split('\n')) {
         line += piece;
-        if (line.endsWith('\\') || (line.endsWith("\\\r"))) {
+        if (line.endsWith('\\') || line.endsWith("\\\r")) {
             line += '\n';
             continue;
         }

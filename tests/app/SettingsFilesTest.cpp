@@ -215,6 +215,15 @@ TEST(SettingsFiles, DamagedStoredValuesAreSetAsideNotRead) {
                   false},
              Case{"too short to name a type", "[General]\nSampleDistance=@Variant(\\0)\n" + marker,
                   false},
+             // A list's later element is read as a variant too.
+             Case{"list element", "[General]\nSampleDistance=5, @Variant(\\0\\0\\0\\v\\xff)\n" +
+                                      marker, true},
+             // Text that only mentions a variant is text: QSettings wrote this itself when it
+             // kept a foreign section of a file (found by fuzzing).
+             Case{"text mentioning a variant",
+                  "[General]\nSampleDistance=@String(@Variant(\\0\\0\\0\\xff\\xff))\n"
+                  "Other=\"x @Variant(\\0\\0\\0\\v)\"\n" + marker,
+                  false},
          }) {
         TempDir dir;
         const QString path = pathIn(dir, "KestrovaInit.ini");
