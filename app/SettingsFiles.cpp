@@ -83,8 +83,12 @@ std::vector<std::vector<int>> unescapedIniElements(const QByteArray& value) {
         return -1;
     };
     const auto plain = [](char c) { return static_cast<unsigned char>(c) > 127 ? -1 : int(c); };
-    // Latin-1 conversion: characters above 255 become '?'.
-    const auto latin1 = [](unsigned long v) { return v > 0xff ? int('?') : int(v); };
+    // A character keeps the low 16 bits of its escape's value (the reader's QChar), and
+    // the Latin-1 conversion turns one above 255 into '?'.
+    const auto latin1 = [](std::uint32_t v) {
+        v &= 0xffff;
+        return v > 0xff ? int('?') : int(v);
+    };
     bool quoted = false;
     for (int i = 0; i < value.size(); ++i) {
         std::vector<int>& out = elements.back();
@@ -96,14 +100,17 @@ std::vector<std::vector<int>> unescapedIniElements(const QByteArray& value) {
         } else if (c != '\\' || i + 1 == value.size()) {
             out.push_back(plain(c));
         } else if (const char e = value[++i]; e == 'x') {
-            unsigned long v = 0;
-            while (i + 1 < value.size() && hexValue(value[i + 1]) >= 0)
-                v = std::min(v * 16 + static_cast<unsigned long>(hexValue(value[++i])), 0x10000ul);
-            out.push_back(latin1(v));
+            // "\x" without a hex digit after it stands for nothing.
+            if (i + 1 < value.size() && hexValue(value[i + 1]) >= 0) {
+                std::uint32_t v = 0;
+                while (i + 1 < value.size() && hexValue(value[i + 1]) >= 0)
+                    v = v * 16 + static_cast<std::uint32_t>(hexValue(value[++i]));
+                out.push_back(latin1(v));
+            }
         } else if (e >= '0' && e <= '7') {
-            unsigned long v = static_cast<unsigned long>(e - '0');
+            std::uint32_t v = static_cast<std::uint32_t>(e - '0');
             while (i + 1 < value.size() && value[i + 1] >= '0' && value[i + 1] <= '7')
-                v = std::min(v * 8 + static_cast<unsigned long>(value[++i] - '0'), 0x10000ul);
+                v = v * 8 + static_cast<std::uint32_t>(value[++i] - '0');
             out.push_back(latin1(v));
         } else if (e != '\n' && e != '\r') { // a backslash at a line end continues the line
             static const std::string from = "abfnrtv", to = "\a\b\f\n\r\t\v";

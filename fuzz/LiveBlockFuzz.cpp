@@ -100,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     FUZZ_CHECK(reading->voltage.empty());
                 } else {
                     FUZZ_CHECK(reading->voltage.find('V') == std::string::npos);
-                    FUZZ_CHECK(doubleOrZero(reading->voltage) >= (shownLow ? 3.47 : 3.45) - 1e-12);
+                    // "nan" is a C-locale number; it compares with nothing, so it is shown
+                    // as received rather than as "Low Batt".
+                    const double volts = doubleOrZero(reading->voltage);
+                    FUZZ_CHECK(std::isnan(volts) || volts >= (shownLow ? 3.47 : 3.45) - 1e-12);
                 }
                 shownLow = reading->low;
             }

@@ -215,6 +215,10 @@ TEST(SettingsFiles, DamagedStoredValuesAreSetAsideNotRead) {
                   false},
              Case{"too short to name a type", "[General]\nSampleDistance=@Variant(\\0)\n" + marker,
                   false},
+             // "\x" before a non-hex character stands for nothing: the type is 0x00000050
+             // (found by fuzzing).
+             Case{"empty hex escape", "[General]\nSampleDistance=@Variant(\\0\\0\\0\\xP)\n" +
+                                          marker, true},
              // A list's later element is read as a variant too.
              Case{"list element", "[General]\nSampleDistance=5, @Variant(\\0\\0\\0\\v\\xff)\n" +
                                       marker, true},
