@@ -8,7 +8,7 @@
 #include "FileDialogs.h"
 #include "FtdiPort.h"
 #include "LoggedText.h"
-#include "MessageBoxes.h"
+#include "RecordedBoxes.h"
 #include "QtPrinters.h"
 #include "TempDir.h"
 #include "frmPBar.h"
@@ -32,30 +32,6 @@ using kestrova::test::TempDir;
 using kestrova::test::writeFile;
 
 namespace {
-
-struct Box {
-    std::string kind, title, text;
-};
-
-class Boxes : public MessageBoxes {
-public:
-    explicit Boxes(std::vector<Box>* seen) : seen_(seen) {}
-    void information(QWidget*, const QString& t, const QString& x) override {
-        add("information", t, x);
-    }
-    void warning(QWidget*, const QString& t, const QString& x) override { add("warning", t, x); }
-    void critical(QWidget*, const QString& t, const QString& x) override { add("critical", t, x); }
-    bool question(QWidget*, const QString& t, const QString& x) override {
-        add("question", t, x);
-        return true;
-    }
-
-private:
-    void add(const char* kind, const QString& t, const QString& x) {
-        seen_->push_back({kind, t.toStdString(), x.toStdString()});
-    }
-    std::vector<Box>* seen_;
-};
 
 // One asked file dialog: what the program showed, and whether the wait cursor was on.
 struct Asked {
@@ -176,7 +152,6 @@ const char* const bands[] = {"WIDEBAND", "UMTS 2140", "GSM 1840", "GSM 940"};
 class ExportDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousBoxes = setMessageBoxes(std::make_unique<Boxes>(&boxes));
         previousFiles = setFileDialogs(std::make_unique<Files>(&answers, &asked));
         limits.wbLimit = 6.0f;
         limits.e2Limit = 3.0f;
@@ -184,7 +159,6 @@ protected:
         limits.e4Limit = 1.0f;
     }
     void TearDown() override {
-        setMessageBoxes(std::move(previousBoxes));
         setFileDialogs(std::move(previousFiles));
         for (const char* n : names)
             qunsetenv(n);
@@ -227,12 +201,12 @@ protected:
 
     TempDir dir;
     AlarmLimits limits;
-    std::vector<Box> boxes;
+    kestrova::test::RecordedBoxes recorded;
+    std::vector<kestrova::test::ShownBox>& boxes = recorded.shown;
     std::deque<QString> answers;
     std::vector<Asked> asked;
     std::string commands;
     std::vector<const char*> names;
-    std::unique_ptr<MessageBoxes> previousBoxes;
     std::unique_ptr<FileDialogs> previousFiles;
 };
 

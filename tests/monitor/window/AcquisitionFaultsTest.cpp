@@ -51,7 +51,7 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
         SCOPED_TRACE(f.name);
         freshInstrument();
         set(f.variable, f.value);
-        boxes.clear();
+        recorded.shown.clear();
         auto w = connected();
         ASSERT_TRUE(w->instrumentConnected());
         const QString runLog = w->sessionLog().fileName();
@@ -115,7 +115,7 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
         ASSERT_NE(w->sessionLog().fileName(), runLog) << "Stop starts a new log";
 
         if (f.trouble == Trouble::OnTheLine) {
-            EXPECT_TRUE(boxes.empty()) << boxes.front();
+            EXPECT_TRUE(boxes().empty()) << boxes().front();
             EXPECT_NE(stopText.find("#BM MES="), std::string::npos) << "Stop's answer";
             EXPECT_TRUE(inLogs(seen, runText + stopText));
             EXPECT_GE(seen.size(), 4u);
@@ -123,7 +123,7 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
             EXPECT_EQ(fromText(runText).records.size(), count(runText, "$GPRMC"));
         } else {
             // Stop's query goes unanswered: the wait's own warning, and the run ends anyway.
-            EXPECT_EQ(boxes, std::vector<std::string>{"Data receiving: Timeout occured."});
+            EXPECT_EQ(boxes(), std::vector<std::string>{"Data receiving: Timeout occured."});
             EXPECT_EQ(stopText, "");
             // The last block may still have been on its way when the converter vanished.
             std::vector<std::string> arrived = seen;

@@ -6,7 +6,7 @@
 // acts from inside the acquisition loop as a user would.
 
 #include "FileBytes.h"
-#include "MessageBoxes.h"
+#include "RecordedBoxes.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
 #include "ui_ViewerUi.h"
@@ -22,23 +22,6 @@
 #include <vector>
 
 namespace kestrova::test {
-
-class Answers : public MessageBoxes {
-public:
-    Answers(std::vector<std::string>* seen, bool* yes) : seen_(seen), yes_(yes) {}
-    void information(QWidget*, const QString&, const QString& t) override { add(t); }
-    void warning(QWidget*, const QString&, const QString& t) override { add(t); }
-    void critical(QWidget*, const QString&, const QString& t) override { add(t); }
-    bool question(QWidget*, const QString&, const QString& t) override {
-        add(t);
-        return *yes_;
-    }
-
-private:
-    void add(const QString& t) { seen_->push_back(t.toStdString()); }
-    std::vector<std::string>* seen_;
-    bool* yes_;
-};
 
 // Runs a test's actions from inside the acquisition loop's event processing. Each step
 // waits until its condition holds (looked at every few milliseconds), then acts once. A
@@ -170,7 +153,6 @@ inline ::testing::AssertionResult inLogs(const std::vector<std::string>& sentBlo
 class AcquisitionFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = setMessageBoxes(std::make_unique<Answers>(&boxes, &yes));
         set("KESTROVA_SIM_PERIOD", "200");
         set("KESTROVA_SIM_ERASE_TIME", "0");
         freshInstrument();
@@ -187,7 +169,6 @@ protected:
         set("KESTROVA_SIM_BLOCK_LOG", blocks.c_str());
     }
     void TearDown() override {
-        setMessageBoxes(std::move(previous));
         for (const char* n : names)
             qunsetenv(n);
         qunsetenv("KESTROVA_SIM_DEVICES");
@@ -228,10 +209,11 @@ protected:
 
     TempDir dir;
     std::string commands, blocks;
-    std::vector<std::string> boxes;
-    bool yes = true;
+    RecordedBoxes recorded;
+    bool& yes = recorded.answerYes;
+    // The texts of the boxes shown so far.
+    std::vector<std::string> boxes() const { return recorded.texts(); }
     std::vector<const char*> names;
-    std::unique_ptr<MessageBoxes> previous;
 };
 
 } // namespace kestrova::test

@@ -91,7 +91,7 @@ protected:
         EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
         EXPECT_EQ(w.acquisitionState(), 0);
         EXPECT_EQ(script.written, "#BMSMPA*#BM?PRB*#BMSMBSv*#BM?MES*");
-        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_TRUE(boxes().empty()) << boxes().front();
     }
 };
 

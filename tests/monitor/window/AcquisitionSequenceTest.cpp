@@ -59,7 +59,7 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
             "the erase under way", [] { return QApplication::overrideCursor() != nullptr; },
             [&] {
                 EXPECT_EQ(buttonsOf(*w), erasing);
-                EXPECT_EQ(boxes, std::vector<std::string>{eraseQuestion});
+                EXPECT_EQ(boxes(), std::vector<std::string>{eraseQuestion});
             })
         .then(
             "two blocks logged", [&] { return blocksLogged() >= 2; },
@@ -97,7 +97,7 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
     EXPECT_EQ(w->acquisitionState(), 0);
     EXPECT_EQ(buttonsOf(*w), stopped);
-    EXPECT_EQ(boxes, std::vector<std::string>{eraseQuestion}) << "no question on resuming";
+    EXPECT_EQ(boxes(), std::vector<std::string>{eraseQuestion}) << "no question on resuming";
     EXPECT_EQ(afterConnection(sent()), "#BM?PRB*\n#BMSEEM*\n#BMSERM*\n#BMSMBSv*\n"
                                        "#BMSMPA*\n"
                                        "#BM?PRB*\n#BMSMBSv*\n"
@@ -133,7 +133,7 @@ TEST_F(AcquisitionSequence, ProbeExchangedBeforeStart) {
     const int before = w->probeIndex();
 
     w->ui()->pbStart->click();
-    EXPECT_EQ(boxes, std::vector<std::string>{"The probe connected to the station is changed."});
+    EXPECT_EQ(boxes(), std::vector<std::string>{"The probe connected to the station is changed."});
     EXPECT_EQ(afterConnection(sent()), "#BM?PRB*\n") << "no erase, no start";
     EXPECT_EQ(w->acquisitionState(), 0);
     EXPECT_EQ(buttonsOf(*w), connectedStopped);
@@ -165,7 +165,7 @@ TEST_F(AcquisitionSequence, ProbeExchangedBeforeStart) {
     steps.start();
     w->ui()->pbStart->click();
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
-    EXPECT_EQ(boxes, (std::vector<std::string>{"The probe connected to the station is changed.",
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"The probe connected to the station is changed.",
                                                eraseQuestion}));
     EXPECT_EQ(afterConnection(sent()),
               "#BM?PRB*\n#BM?PRB*\n#BMSEEM*\n#BMSERM*\n#BMSMBSv*\n#BM?MES*\n");

@@ -70,8 +70,8 @@ TEST_F(Acquisition, RefusedEraseIsReported) {
     set("KESTROVA_SIM_REFUSE_ERASE", "1");
     auto w = connected();
     w->ui()->pbEraseMemory->click();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), "An error is occured while memory erasing.");
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_EQ(boxes().back(), "An error is occured while memory erasing.");
     EXPECT_TRUE(w->ui()->pbStart->isEnabled() && w->ui()->pbEraseMemory->isEnabled());
 }
 

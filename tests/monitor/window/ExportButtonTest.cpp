@@ -2,7 +2,7 @@
 // the dialog it opens.
 
 #include "DialogExport.h"
-#include "MessageBoxes.h"
+#include "RecordedBoxes.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
 #include "ui_DialogExport.h"
@@ -19,24 +19,14 @@ using kestrova::test::TempDir;
 
 namespace {
 
-class QuietBoxes : public MessageBoxes {
-public:
-    void information(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void critical(QWidget*, const QString&, const QString&) override {}
-    bool question(QWidget*, const QString&, const QString&) override { return true; }
-};
-
 class ExportButton : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        previous = setMessageBoxes(std::make_unique<QuietBoxes>());
         static int serial = 0;
         qputenv("KESTROVA_SIM_DEVICES",
                 GetParam() ? ("FT232R USB UART=EB" + std::to_string(++serial)).c_str() : "none");
     }
     void TearDown() override {
-        setMessageBoxes(std::move(previous));
         qunsetenv("KESTROVA_SIM_DEVICES");
     }
 
@@ -59,7 +49,7 @@ protected:
     }
 
     TempDir dir;
-    std::unique_ptr<MessageBoxes> previous;
+    kestrova::test::RecordedBoxes boxes;
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "FileBytes.h"
 #include "Languages.h"
-#include "MessageBoxes.h"
+#include "RecordedBoxes.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
 #include "frmAbout.h"
@@ -21,34 +21,14 @@ using kestrova::test::writeFile;
 
 namespace {
 
-struct Box {
-    QString title, text;
-};
-
-class RecordedBoxes : public MessageBoxes {
-public:
-    explicit RecordedBoxes(std::vector<Box>* seen) : seen_(seen) {}
-    void information(QWidget*, const QString& t, const QString& x) override {
-        seen_->push_back({t, x});
-    }
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void critical(QWidget*, const QString&, const QString&) override {}
-    bool question(QWidget*, const QString&, const QString&) override { return true; }
-
-private:
-    std::vector<Box>* seen_;
-};
-
 class InfoBoxes : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = setMessageBoxes(std::make_unique<RecordedBoxes>(&boxes));
         static int serial = 0;
         qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=IB" + std::to_string(++serial)).c_str());
         defaultLocale = QLocale();
     }
     void TearDown() override {
-        setMessageBoxes(std::move(previous));
         qunsetenv("KESTROVA_SIM_DEVICES");
         QFile::remove(languageFileName);
         QLocale::setDefault(defaultLocale);
@@ -69,19 +49,19 @@ protected:
 
     // The text of the box one menu action opens.
     QString boxOf(QAction* action) {
-        boxes.clear();
+        recorded.shown.clear();
         action->trigger();
-        EXPECT_EQ(boxes.size(), 1u);
-        if (boxes.empty())
+        EXPECT_EQ(recorded.shown.size(), 1u);
+        if (recorded.shown.empty())
             return QString();
-        EXPECT_EQ(boxes[0].title, "Info");
-        return boxes[0].text;
+        EXPECT_EQ(recorded.shown[0].kind, "information");
+        EXPECT_EQ(recorded.shown[0].title, "Info");
+        return QString::fromStdString(recorded.shown[0].text);
     }
 
     TempDir dir;
-    std::vector<Box> boxes;
+    kestrova::test::RecordedBoxes recorded;
     QLocale defaultLocale;
-    std::unique_ptr<MessageBoxes> previous;
 };
 
 } // namespace

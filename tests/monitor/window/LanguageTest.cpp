@@ -4,7 +4,7 @@
 
 #include "Languages.h"
 #include "FileBytes.h"
-#include "MessageBoxes.h"
+#include "RecordedBoxes.h"
 #include "QtPrinters.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
@@ -23,14 +23,6 @@ using kestrova::test::writeFile;
 
 namespace {
 
-class SilentBoxes : public MessageBoxes {
-public:
-    void information(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void critical(QWidget*, const QString&, const QString&) override {}
-    bool question(QWidget*, const QString&, const QString&) override { return true; }
-};
-
 // Counts the language-change events a window receives: one per translator change.
 class LanguageChanges : public QObject {
 public:
@@ -45,7 +37,6 @@ public:
 class Language : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = setMessageBoxes(std::make_unique<SilentBoxes>());
         static int serial = 0;
         qputenv("KESTROVA_SIM_DEVICES",
                 ("FT232R USB UART=LG" + std::to_string(++serial)).c_str());
@@ -53,7 +44,6 @@ protected:
         defaultLocale = QLocale();
     }
     void TearDown() override {
-        setMessageBoxes(std::move(previous));
         qunsetenv("KESTROVA_SIM_DEVICES");
         QFile::remove(languageFileName);
         QLocale::setDefault(defaultLocale);
@@ -87,7 +77,7 @@ protected:
 
     TempDir dir;
     QLocale defaultLocale;
-    std::unique_ptr<MessageBoxes> previous;
+    kestrova::test::RecordedBoxes boxes;
 };
 
 } // namespace

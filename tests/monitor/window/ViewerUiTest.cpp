@@ -5,7 +5,7 @@
 #include "ViewerUi.h"
 #include "FileBytes.h"
 #include "FtdiPort.h"
-#include "MessageBoxes.h"
+#include "RecordedBoxes.h"
 #include "TempDir.h"
 #include "ui_ViewerUi.h"
 
@@ -23,45 +23,20 @@
 
 using namespace kestrova;
 using kestrova::test::readFile;
+using kestrova::test::RecordedBoxes;
+using kestrova::test::ShownBox;
 using kestrova::test::TempDir;
 
 namespace {
 
-struct Box {
-    std::string kind, title, text;
-};
-
-class RecordingBoxes : public MessageBoxes {
-public:
-    std::vector<Box>* boxes;
-    bool* answerYes;
-    RecordingBoxes(std::vector<Box>* b, bool* yes) : boxes(b), answerYes(yes) {}
-    void information(QWidget*, const QString& t, const QString& x) override {
-        add("information", t, x);
-    }
-    void warning(QWidget*, const QString& t, const QString& x) override { add("warning", t, x); }
-    void critical(QWidget*, const QString& t, const QString& x) override { add("critical", t, x); }
-    bool question(QWidget*, const QString& t, const QString& x) override {
-        add("question", t, x);
-        return *answerYes;
-    }
-
-private:
-    void add(const char* kind, const QString& t, const QString& x) {
-        boxes->push_back({kind, t.toStdString(), x.toStdString()});
-    }
-};
-
 class ViewerUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = setMessageBoxes(std::make_unique<RecordingBoxes>(&boxes, &answerYes));
         static int serial = 0;
         // A new converter, hence a new instrument, for every test.
         attach("FT232R USB UART=VT" + std::to_string(++serial));
     }
     void TearDown() override {
-        setMessageBoxes(std::move(previous));
         for (const char* name : options)
             qunsetenv(name);
         qunsetenv("KESTROVA_SIM_DEVICES");
@@ -98,18 +73,15 @@ protected:
     }
 
     bool sawBox(const std::string& kind, const std::string& text) const {
-        for (const Box& b : boxes)
-            if (b.kind == kind && b.text == text)
-                return true;
-        return false;
+        return recorded.saw(kind, text);
     }
 
     TempDir dir;
-    std::vector<Box> boxes;
-    bool answerYes = true;
+    RecordedBoxes recorded;
+    std::vector<ShownBox>& boxes = recorded.shown;
+    bool& answerYes = recorded.answerYes;
     int exitStatus = -1;
     std::vector<const char*> options;
-    std::unique_ptr<MessageBoxes> previous;
 };
 
 } // namespace
@@ -209,7 +181,7 @@ TEST_F(ViewerUiTest, ProbeNeedingNewerFirmwareEndsTheProgramWithoutAsking) {
     auto w = start();
     EXPECT_TRUE(sawBox("critical", "The area monitor firmware is out of date. Please upgrade to "
                                    "1.85 or newer.\n\rThe program will be closed now."));
-    for (const Box& b : boxes)
+    for (const ShownBox& b : boxes)
         EXPECT_NE(b.kind, "question");
     EXPECT_EQ(exitStatus, 0);
 }
