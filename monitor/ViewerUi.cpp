@@ -578,6 +578,16 @@ void ViewerUi::on_pbStop_clicked() {
 void ViewerUi::runAcquisition() {
     ledTimer1s_->start(1000);
     ledTimer03s_->start(300);
+    // Start after Pause is clicked while the loop still runs (it reads on while paused):
+    // that loop goes on with the new state instead of a second one nesting inside it at
+    // every resume.
+    if (acquisitionLoopDepth_ > 0)
+        return;
+    ++acquisitionLoopDepth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{acquisitionLoopDepth_};
     // One reader at a time: command exchanges started from slots run nested inside the
     // pauses below and take their answers before this loop reads again.
     while (acquisitionState_ == 1 || acquisitionState_ == 2) {

@@ -75,6 +75,8 @@ public:
     const InstrumentIdentity& identity() const { return identity_; }
     const QString& limitsPath() const { return limitsPath_; }
     int acquisitionState() const { return acquisitionState_; }
+    // How many reading loops run, one inside the other: never more than one.
+    int acquisitionLoopDepth() const { return acquisitionLoopDepth_; }
     bool instrumentConnected() const { return instrumentConnected_; }
     bool usbOpen() const { return usbOpen_; }
     bool speedDisplay() const { return options_.speedDisplay; }
@@ -138,6 +140,7 @@ private:
     bool instrumentConnected_ = false;
     bool skipCloseQuestion_ = false;
     int acquisitionState_ = 0;
+    int acquisitionLoopDepth_ = 0;
     std::unique_ptr<FtdiPort> port_;
     SessionLog log_;
     SampleDistanceSetting distance_;

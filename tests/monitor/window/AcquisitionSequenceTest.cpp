@@ -78,13 +78,15 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
             "a paused block logged", [&] { return count(logText(*w), "PAUSED;*;\r\n") >= 1; },
             [&] {
                 EXPECT_EQ(buttonsOf(*w), paused) << "blocks do not change the buttons";
-                // Start runs the loop again, inside this one: let it begin after this step.
+                EXPECT_EQ(w->acquisitionLoopDepth(), 1);
                 steps.later([&] { w->ui()->pbStart->click(); });
             })
         .then(
             "running again", [&] { return w->acquisitionState() == 1; },
             [&] {
                 EXPECT_EQ(buttonsOf(*w), running);
+                // The paused loop reads on; resuming starts no second loop inside it.
+                EXPECT_EQ(w->acquisitionLoopDepth(), 1);
                 markBlocks();
             })
         .then("a block after resuming", newBlock, markBlocks)
@@ -92,7 +94,8 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
             "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markBlocks)
         .then("a block just logged", newBlock, [&] { w->ui()->pbStop->click(); });
     steps.start();
-    w->ui()->pbStart->click(); // returns when both loops have ended
+    w->ui()->pbStart->click(); // returns when the loop has ended
+    EXPECT_EQ(w->acquisitionLoopDepth(), 0);
 
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
     EXPECT_EQ(w->acquisitionState(), 0);
