@@ -7,19 +7,28 @@
 //                    the session log is written; peak, final and growth after minute one
 //   latency BLOCKS   from the moment a block's last byte becomes readable on the port to
 //                    the paint of the wideband label showing its value
+//   soak MINUTES     the memory mode with line faults (split frames, noise between frames)
+//                    for the whole run and a user at random moments: Pause and Start again,
+//                    the alarm switched, the limits dialog opened and closed (OK or Cancel);
+//                    the event loop's lateness measured by a 100 ms timer; at the end Stop,
+//                    and the session log's blocks counted against q470-sim's --block-log
 //
 // Driver (one of):
 //   --sim PATH     run PATH (q470-sim) as its own process and open its pseudo-terminal
 //                  with --port: only this program's work is in the process's figures
 //   --d2xx PATH    load PATH (libq470-sim-d2xx.so): the simulator runs inside this process
-// Options: --period MS (block period; defaults 1000, 50, 500 for the three modes),
+// Options: --period MS (block period; defaults 1000, 50, 500, 50 for the four modes),
 //          --sample S (memory mode, default 10), --pixmap-cache-kb KB (the toolkit's
 //          pixmap cache limit, to tell its growth from the program's; default untouched),
 //          --style-sheet TEXT (an application style sheet, to try a change of the look).
-// The latency mode needs --sim: a relay thread stands between q470-sim's terminal and a
-// terminal of its own, so it knows when each block's end is handed to the program.
+//          --seed N (soak: the user's moments and q470-sim's faults; default drawn from
+//          the system, and printed).
+// The soak needs --sim (q470-sim's faults and its block log). The latency mode needs --sim
+// too: a relay thread stands between q470-sim's terminal and a terminal of its own, so it
+// knows when each block's end is handed to the program.
 //
-// Each mode prints key=value lines; the memory mode prints one line per sample as it goes.
+// Each mode prints key=value lines; the memory and soak modes print one line per sample as
+// they go.
 
 #include "LinkOptions.h"
 #include "MessageBoxes.h"
@@ -28,7 +37,9 @@
 #include "ViewerUi.h"
 #include "ui_ViewerUi.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -46,6 +57,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <atomic>
 #include <csignal>
@@ -55,6 +67,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,10 +138,11 @@ private:
 // q470-sim in its own process; the first line it prints is its device.
 class SimulatorProcess {
 public:
-    bool start(const QString& program, int periodMs) {
+    bool start(const QString& program, int periodMs, const QStringList& more = {}) {
         process_.setProgram(program);
-        process_.setArguments({QStringLiteral("--period=%1").arg(periodMs),
-                               QStringLiteral("--erase-time=0")});
+        process_.setArguments(QStringList{QStringLiteral("--period=%1").arg(periodMs),
+                                          QStringLiteral("--erase-time=0")} +
+                              more);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(5000))
@@ -374,6 +388,7 @@ struct Options {
     int sampleSeconds = 10;
     int pixmapCacheKb = 0; // 0: the toolkit's default
     QString styleSheet;    // added to the application (trying a change of the window's look)
+    std::optional<unsigned> seed;
 };
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -398,6 +413,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.styleSheet = value;
         else if (name == "--sample")
             o.sampleSeconds = std::max(1, value.toInt());
+        else if (name == "--seed")
+            o.seed = value.toUInt();
         else
             return std::nullopt;
     }
@@ -405,7 +422,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         return std::nullopt;
     if (o.mode == "cpu")
         o.periodMs = o.periodMs > 0 ? o.periodMs : 1000;
-    else if (o.mode == "memory")
+    else if (o.mode == "memory" || (o.mode == "soak" && !o.simProgram.isEmpty()))
         o.periodMs = o.periodMs > 0 ? o.periodMs : 50;
     else if (o.mode == "latency" && !o.simProgram.isEmpty())
         o.periodMs = o.periodMs > 0 ? o.periodMs : 500;
@@ -428,6 +445,80 @@ long countOf(const QString& path, const QByteArray& what) {
     return f.readAll().count(what);
 }
 
+// Blocks in a text as it arrived (q470-sim's block log) or as logged (line ends joined):
+// line ends are dropped first, so a value split over two log lines still counts once.
+struct BlockCount {
+    long measurements = 0;
+    long paused = 0;
+};
+BlockCount countBlocks(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray all = f.readAll();
+    all.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return {all.count("MES=") - all.count("#BM MES="), all.count("PAUSED")};
+}
+
+// How late a 100 ms timer fires: the longest the event loop stayed away. Fixed storage
+// (1 ms bins), so the measurement adds nothing to the memory it runs beside.
+class LatenessMeter : public QObject {
+public:
+    static constexpr int intervalMs = 100;
+    LatenessMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(intervalMs);
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    }
+    void start() {
+        last_ = Clock::now();
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    // The longest lateness since the previous call.
+    double takeWindowMax() {
+        const double m = windowMax_;
+        windowMax_ = 0;
+        return m;
+    }
+    double max() const { return max_; }
+    long ticks() const { return ticks_; }
+    // Upper edge of the bin holding the p-th tick (nearest rank).
+    double percentile(double p) const {
+        const long rank = std::max(1L, static_cast<long>(std::ceil(p * ticks_)));
+        long seen = 0;
+        for (std::size_t i = 0; i < bins_.size(); ++i) {
+            seen += bins_[i];
+            if (seen >= rank)
+                return i + 1 == bins_.size() ? max_ : static_cast<double>(i + 1);
+        }
+        return max_;
+    }
+    long over(int ms) const {
+        long n = 0;
+        for (std::size_t i = static_cast<std::size_t>(ms); i < bins_.size(); ++i)
+            n += bins_[i];
+        return n;
+    }
+
+private:
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        const double late = std::max(
+            0.0, std::chrono::duration<double, std::milli>(now - last_).count() - intervalMs);
+        last_ = now;
+        ++ticks_;
+        ++bins_[std::min(bins_.size() - 1, static_cast<std::size_t>(late))];
+        max_ = std::max(max_, late);
+        windowMax_ = std::max(windowMax_, late);
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    std::array<long, 10001> bins_{}; // 0..9999 ms, then 10 s and more
+    long ticks_ = 0;
+    double max_ = 0, windowMax_ = 0;
+};
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0;
@@ -443,10 +534,11 @@ int main(int argc, char** argv) {
     const std::optional<Options> opt = parseOptions(argc, argv);
     if (!opt) {
         std::fprintf(stderr,
-                     "usage: kestrova-acquisition-bench cpu SECONDS|memory MINUTES|latency BLOCKS\n"
+                     "usage: kestrova-acquisition-bench cpu SECONDS|memory MINUTES|latency BLOCKS|\n"
+                     "                                  soak MINUTES\n"
                      "           (--sim Q470_SIM | --d2xx LIBRARY) [--period MS] [--sample S]\n"
-                     "           [--pixmap-cache-kb KB] [--style-sheet TEXT]\n"
-                     "       latency needs --sim\n");
+                     "           [--pixmap-cache-kb KB] [--style-sheet TEXT] [--seed N]\n"
+                     "       latency and soak need --sim\n");
         return 2;
     }
     const Options& o = *opt;
@@ -469,11 +561,20 @@ int main(int argc, char** argv) {
     if (o.pixmapCacheKb > 0)
         QPixmapCache::setCacheLimit(o.pixmapCacheKb);
 
+    const bool soak = o.mode == "soak";
+    const unsigned seed = o.seed ? *o.seed : std::random_device{}();
+    const QString blockLog = QString::fromStdString((home.path() / "blocks.log").string());
+    QStringList simFaults;
+    if (soak)
+        simFaults = QStringList{QStringLiteral("--split-frames"), QStringLiteral("--garbage"),
+                     QStringLiteral("--seed=%1").arg(seed),
+                     QStringLiteral("--block-log=%1").arg(blockLog)};
+
     SimulatorProcess sim;
     std::unique_ptr<Relay> relay;
     QStringList arguments;
     if (!o.simProgram.isEmpty()) {
-        if (!sim.start(o.simProgram, o.periodMs)) {
+        if (!sim.start(o.simProgram, o.periodMs, simFaults)) {
             std::fprintf(stderr, "cannot start %s\n", qPrintable(o.simProgram));
             return 1;
         }
@@ -512,6 +613,11 @@ int main(int argc, char** argv) {
     std::printf("mode=%s driver=%s period_ms=%d platform=%s pixmap_cache_limit_kb=%d\n",
                 o.mode.c_str(), driver, o.periodMs, qPrintable(QApplication::platformName()),
                 QPixmapCache::cacheLimit());
+    if (soak)
+        std::printf("seed=%u q470_sim_faults=\"%s\" user_actions=\"pause 2-10 s then Start, "
+                    "alarm switched, limits dialog open 1-8 s then OK or Cancel; one every "
+                    "5-25 s\"\n",
+                    seed, qPrintable(simFaults.mid(0, 2).join(QLatin1Char(' '))));
     std::fflush(stdout);
 
     PaintWatch watch(window.ui()->lbWband, o.mode == "latency");
@@ -529,6 +635,79 @@ int main(int argc, char** argv) {
     } m;
     const int windowMs = static_cast<int>(o.amount * 1000);
     const double durationS = o.amount * 60;
+
+    // The soak's user: one action every 5 to 25 s, in an order drawn from the seed.
+    std::mt19937 rng(seed);
+    const auto uniformMs = [&rng](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(rng);
+    };
+    struct {
+        int pauses = 0, resumes = 0, alarmOn = 0, alarmOff = 0, limitsOpened = 0,
+            limitsOk = 0, limitsCancel = 0, depth = 0, maxDepth = 0;
+        bool finishing = false, pausedAtStop = false;
+        Clock::time_point stopClicked;
+        double stopClickMs = 0;
+    } user;
+    struct Sample {
+        double t;
+        long rss, hwm;
+        std::size_t heap;
+        double lateMax;
+    };
+    std::vector<Sample> samples;
+    samples.reserve(static_cast<std::size_t>(durationS / o.sampleSeconds) + 16);
+    LatenessMeter lateness;
+    QTimer actions;
+    actions.setSingleShot(true);
+    const auto openLimitsDialog = []() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("kestrova::LimitsDialog") && w->isVisible())
+                return w;
+        return nullptr;
+    };
+    QObject::connect(&actions, &QTimer::timeout, &window, [&] {
+        if (user.finishing)
+            return;
+        actions.start(uniformMs(5000, 25000));
+        Ui::ViewerUi* ui = window.ui();
+        int pick = uniformMs(0, 2);
+        if (pick == 0 && !ui->pbPause->isEnabled())
+            pick = 1; // paused already
+        if (pick == 2 && openLimitsDialog())
+            pick = 1; // one dialog at a time
+        if (pick == 0) {
+            ui->pbPause->click();
+            ++user.pauses;
+            // Start again, as the user does; the click runs the reading loop again, inside
+            // this timer's call, until Stop.
+            QTimer::singleShot(uniformMs(2000, 10000), &window, [&] {
+                if (user.finishing || !window.ui()->pbStart->isEnabled())
+                    return;
+                ++user.resumes;
+                user.maxDepth = std::max(user.maxDepth, ++user.depth);
+                window.ui()->pbStart->click();
+                --user.depth;
+            });
+        } else if (pick == 1) {
+            ui->actionAlarm->trigger();
+            ++(ui->actionAlarm->isChecked() ? user.alarmOn : user.alarmOff);
+        } else {
+            ui->actionLimits->trigger();
+            ++user.limitsOpened;
+            const bool ok = uniformMs(0, 1) == 1;
+            QTimer::singleShot(uniformMs(1000, 8000), &window, [&, ok] {
+                QWidget* dialog = openLimitsDialog();
+                auto* box = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+                if (!box)
+                    return;
+                if (QPushButton* b =
+                        box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)) {
+                    b->click();
+                    ++(ok ? user.limitsOk : user.limitsCancel);
+                }
+            });
+        }
+    });
 
     if (o.mode == "cpu") {
         // Measured from 5 s after Start: erase (3 s), first block a period later.
@@ -551,24 +730,49 @@ int main(int argc, char** argv) {
                 stop->click();
             });
         });
-    } else if (o.mode == "memory") {
+    } else if (o.mode == "memory" || soak) {
         sampler.setInterval(o.sampleSeconds * 1000);
         QObject::connect(&sampler, &QTimer::timeout, &window, [&] {
             const Rss r = residentSet();
             const double t = seconds(Clock::now() - started);
             const struct mallinfo2 heap = mallinfo2();
+            const std::size_t heapKb = (heap.uordblks + heap.hblkhd) / 1024;
             std::printf("sample t_s=%.0f rss_kb=%ld hwm_kb=%ld heap_in_use_kb=%zu "
-                        "heap_free_kb=%zu log_bytes=%lld cpu_s=%.2f values_shown=%zu\n",
-                        t, r.current, r.peak, (heap.uordblks + heap.hblkhd) / 1024,
-                        heap.fordblks / 1024, static_cast<long long>(QFile(logPath).size()),
-                        ownCpuSeconds(), watch.count);
+                        "heap_free_kb=%zu log_bytes=%lld cpu_s=%.2f values_shown=%zu",
+                        t, r.current, r.peak, heapKb, heap.fordblks / 1024,
+                        static_cast<long long>(QFile(logPath).size()), ownCpuSeconds(),
+                        watch.count);
+            if (soak) {
+                const double late = lateness.takeWindowMax();
+                samples.push_back({t, r.current, r.peak, heapKb, late});
+                std::printf(" late_max_ms=%.1f paused=%d depth=%d pauses=%d alarm_switches=%d "
+                            "limits_dialogs=%d q470_sim_cpu_s=%.2f",
+                            late, window.ui()->pbPause->isEnabled() ? 0 : 1, user.depth,
+                            user.pauses, user.alarmOn + user.alarmOff, user.limitsOpened,
+                            processCpuSeconds(sim.pid()));
+            }
+            std::printf("\n");
             std::fflush(stdout);
             if (t + 0.5 >= durationS) {
                 sampler.stop();
+                if (soak) {
+                    user.finishing = true;
+                    actions.stop();
+                    user.pausedAtStop = !window.ui()->pbPause->isEnabled();
+                    user.stopClicked = Clock::now();
+                }
                 stop->click();
+                if (soak)
+                    user.stopClickMs = std::chrono::duration<double, std::milli>(
+                                           Clock::now() - user.stopClicked)
+                                           .count();
             }
         });
         sampler.start();
+        if (soak) {
+            lateness.start();
+            actions.start(uniformMs(5000, 25000));
+        }
     } else { // latency
         checker.setInterval(200);
         QObject::connect(&checker, &QTimer::timeout, &window, [&] {
@@ -585,6 +789,70 @@ int main(int argc, char** argv) {
     const Rss before = residentSet();
     window.ui()->pbStart->click(); // erase, then the loop until Stop
     const double wall = seconds(Clock::now() - started);
+    lateness.stop();
+
+    if (soak) {
+        const double unwindMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - user.stopClicked).count();
+        // The stream ends with Stop's measurement query: the block log must stop growing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const qint64 blockLogA = QFileInfo(blockLog).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const qint64 blockLogB = QFileInfo(blockLog).size();
+        const Rss r = residentSet();
+        const auto at = [&](double minute) -> const Sample* {
+            const Sample* best = nullptr;
+            for (const Sample& s : samples)
+                if (!best || std::abs(s.t - minute * 60) < std::abs(best->t - minute * 60))
+                    best = &s;
+            return best;
+        };
+        for (double minute : {1.0, 5.0, 10.0, 20.0, 30.0}) {
+            const Sample* s = at(minute);
+            if (s && std::abs(s->t - minute * 60) <= o.sampleSeconds)
+                std::printf("at_min=%g t_s=%.0f rss_kb=%ld hwm_kb=%ld heap_in_use_kb=%zu\n",
+                            minute, s->t, s->rss, s->hwm, s->heap);
+        }
+        const Sample* one = at(1);
+        if (one && std::abs(one->t - 60) > o.sampleSeconds)
+            one = nullptr; // a run shorter than a minute has no growth after it
+        long maxAfterOne = 0;
+        for (const Sample& s : samples)
+            if (one && s.t >= one->t)
+                maxAfterOne = std::max(maxAfterOne, s.rss);
+        const BlockCount sent = countBlocks(blockLog);
+        const BlockCount logged = countBlocks(logPath);
+        int dialogsLeft = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            dialogsLeft += w->inherits("kestrova::LimitsDialog") ? 1 : 0;
+        std::printf("end wall_s=%.0f rss_before_start_kb=%ld final_rss_kb=%ld peak_rss_kb=%ld "
+                    "growth_after_min1_kb=%ld max_growth_after_min1_kb=%ld "
+                    "cpu_percent_of_one_core=%.2f q470_sim_cpu_s=%.2f\n",
+                    wall, before.current, r.current, r.peak, one ? r.current - one->rss : 0,
+                    one ? maxAfterOne - one->rss : 0, 100 * ownCpuSeconds() / wall,
+                    processCpuSeconds(sim.pid()));
+        std::printf("lateness ticks=%ld max_ms=%.1f p99_ms<=%.0f p999_ms<=%.0f over_50ms=%ld "
+                    "over_100ms=%ld over_500ms=%ld\n",
+                    lateness.ticks(), lateness.max(), lateness.percentile(0.99),
+                    lateness.percentile(0.999), lateness.over(50), lateness.over(100),
+                    lateness.over(500));
+        std::printf("user pauses=%d starts_again=%d deepest_nested_start=%d alarm_on=%d "
+                    "alarm_off=%d limits_opened=%d limits_ok=%d limits_cancel=%d "
+                    "limits_dialogs_left=%d\n",
+                    user.pauses, user.resumes, user.maxDepth, user.alarmOn, user.alarmOff,
+                    user.limitsOpened, user.limitsOk, user.limitsCancel, dialogsLeft);
+        std::printf("stop paused_at_stop=%d click_ms=%.1f until_start_returned_ms=%.1f "
+                    "stream_ended=%d start_enabled=%d pause_enabled=%d\n",
+                    user.pausedAtStop ? 1 : 0, user.stopClickMs, unwindMs,
+                    blockLogA == blockLogB ? 1 : 0,
+                    window.ui()->pbStart->isEnabled() ? 1 : 0,
+                    window.ui()->pbPause->isEnabled() ? 1 : 0);
+        std::printf("blocks sent_measurement=%ld sent_paused=%ld logged_measurement=%ld "
+                    "logged_paused=%ld log_lines=%ld log_bytes=%lld values_shown=%zu\n",
+                    sent.measurements, sent.paused, logged.measurements, logged.paused,
+                    countLines(logPath), static_cast<long long>(QFile(logPath).size()),
+                    watch.count);
+    }
 
     if (o.mode == "memory") {
         const Rss r = residentSet();

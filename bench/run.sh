@@ -9,8 +9,28 @@
 # a block's end on the port to its value on screen (200 blocks), and memory over MINUTES
 # at 20 blocks a second with the session log written.
 # Usage: bench/run.sh acquisition [MINUTES]   (default 20)
+#
+# Soak: MINUTES at 20 blocks a second with split frames and noise between frames on the
+# line, and a user pausing and starting again, switching the alarm and opening the limits
+# dialog at random moments (seeded; SEED=N to repeat a run). Memory every 10 s, the event
+# loop's longest stall, Stop at the end, and the logged blocks against the blocks sent.
+# Usage: bench/run.sh soak [MINUTES]           (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = soak ]; then
+    minutes="${2:-30}"
+    [ -n "${BENCH_BUILD:-}" ] || scripts/build.sh >/dev/null
+    build=$(cd "${BENCH_BUILD:-build}" && pwd)
+    export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+    echo "host: $(nproc) cores, $(uname -r), $(g++ --version | head -n1)"
+    seed=()
+    [ -z "${SEED:-}" ] || seed=(--seed "$SEED")
+    # The program's debug traces go to stderr.
+    "$build/bench/kestrova-acquisition-bench" soak "$minutes" --sim "$build/bin/q470-sim" \
+        "${seed[@]}" 2>/dev/null
+    exit 0
+fi
 
 if [ "${1:-}" = acquisition ]; then
     minutes="${2:-20}"
