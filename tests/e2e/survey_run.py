@@ -613,13 +613,32 @@ def check_gpx_files(what, folder, base, expected):
         "gpsbabel and ogrinfo read them")
 
 
+def route_subsequence(what, route, route_points, segments):
+    """The simulator's points that the KML route keeps: all but at most one per segment
+    (a segment opened by a pause marker loses no position)."""
+    if not len(route_points) - segments <= len(route) < len(route_points):
+        raise CheckFailed(f"{what} route line: {len(route)} points, the simulator's route has "
+                          f"{len(route_points)} in {segments} segment(s)")
+    kept, i = [], 0
+    for p in route_points:
+        if i < len(route) and abs(route[i][0] - p[0]) <= POSITION_TOLERANCE and \
+                abs(route[i][1] - p[1]) <= POSITION_TOLERANCE:
+            kept.append(p)
+            i += 1
+    return kept
+
+
 def check_kml_file(what, path, route_points):
     if not path.exists():
         raise CheckFailed(f"{what}: {path.name} was not written")
-    # The record that opens a track segment starts the line and gets no placemark of its
-    # own; the drive is one segment (no pause), so that is the first point only.
-    expected = route_points[1:]
+    # The record that opens a track segment gets no placemark and no route point of its
+    # own. A drive is usually one segment, but the log may open another (a pause marker, or
+    # two blocks read together), so the route is the simulator's points, in order, less at
+    # most one per segment; same_points then checks every kept one.
     points, route = kml_points(path)
+    segments = sum(1 for e in ET.parse(path).getroot().iter()
+                   if e.tag.rsplit("}", 1)[-1] == "LineString") or 1
+    expected = route_subsequence(what, route, route_points, segments)
     same_points(f"{what} route line", route, expected)
     # One placemark per point and band; every one sits on the route.
     if len(points) != len(BAND_NAMES) * len(expected):
