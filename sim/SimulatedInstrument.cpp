@@ -446,7 +446,9 @@ void SimulatedInstrument::sendFrame(std::string frame, FrameKind kind, SimTime r
     }
     // Halfway through the frame: whatever follows it in the same read is lost to the
     // program, the frame end included.
-    if (options_.has(Fault::NulInChunk) && frame.size() > 1)
+    const bool nul = options_.has(Fault::NulInChunk) ||
+                     (options_.has(Fault::NulInBlocks) && kind == FrameKind::Block);
+    if (nul && frame.size() > 1)
         frame.insert(frame.size() / 2, 1, '\0');
     if (options_.has(Fault::SplitFrames) && frame.size() > 1) {
         // Two to four pieces, each 5 to 25 ms after the previous one: a short answer is

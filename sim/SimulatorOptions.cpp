@@ -218,6 +218,10 @@ const std::vector<OptionSpec> table = {
      [](SimulatorOptions& o, std::string_view t, std::string& e) {
          return onOff(o, Fault::NulInChunk, t, e);
      }},
+    {"nul-in-blocks", "", "fault: a NUL byte inside every measurement block",
+     [](SimulatorOptions& o, std::string_view t, std::string& e) {
+         return onOff(o, Fault::NulInBlocks, t, e);
+     }},
     {"garbage", "", "fault: line noise before every frame",
      [](SimulatorOptions& o, std::string_view t, std::string& e) {
          return onOff(o, Fault::GarbageBetweenFrames, t, e);
@@ -286,9 +290,10 @@ void apply(ParsedOptions& result, const OptionSpec& option, std::string_view tex
 
 const char* faultName(Fault fault) {
     static const char* const names[faultCount] = {
-        "split-frames",  "nul-bytes",    "garbage",          "silent-after", "no-hash",
-        "void-fixes",    "gsa",          "no-gps",           "low-battery",  "probe-exchange-after",
-        "wifi-stays-on", "refuse-erase", "wrong-clock-echo", "unplug-after"};
+        "split-frames", "nul-bytes",        "nul-in-blocks",        "garbage",
+        "silent-after", "no-hash",          "void-fixes",           "gsa",
+        "no-gps",       "low-battery",      "probe-exchange-after", "wifi-stays-on",
+        "refuse-erase", "wrong-clock-echo", "unplug-after"};
     const auto i = static_cast<std::size_t>(fault);
     return i < faultCount ? names[i] : "";
 }

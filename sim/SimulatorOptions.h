@@ -23,6 +23,7 @@ enum class Fault {
     SplitFrames,          // every frame reaches the port in two to four chunks, ms apart
     NulInChunk,           // a NUL byte halfway through every frame: the program drops what
                           // follows it in the same read
+    NulInBlocks,          // the same inside every measurement block only: answers arrive whole
     GarbageBetweenFrames, // line noise (never '#', '*', CR, LF or NUL) before every frame
     SilentAfter,          // N: answers the first N commands, then sends nothing at all
     AnswersWithoutHash,   // answers lack their leading '#', so a frame start is never seen

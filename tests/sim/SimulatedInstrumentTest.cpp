@@ -645,6 +645,8 @@ TEST(SimulatedInstrumentFaults, EachFaultChangesWhatTheProgramSees) {
         {Fault::NulInChunk, 0,
          [](Outcome& o) { o = {false, false, false, false, false, false, 0, 0, false, false}; },
          15},
+        // A NUL inside every block only: the answers are whole, no block end is seen.
+        {Fault::NulInBlocks, 0, [](Outcome& o) { o.blocks = o.fixBlocks = 0; }, 15},
         // Noise is tolerated everywhere except by the clock echo, read at fixed offsets.
         {Fault::GarbageBetweenFrames, 0, [](Outcome& o) { o.clockSet = false; }, 15},
         // Silent from the sixth command ("#BMSSWIO*") on.

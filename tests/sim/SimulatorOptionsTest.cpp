@@ -53,6 +53,8 @@ const std::vector<Case>& everyOption() {
         {"block-log", "/tmp/blocks.txt", [](auto& o) { return o.blockLog == "/tmp/blocks.txt"; }},
         {"split-frames", "1", [](auto& o) { return o.has(Fault::SplitFrames); }},
         {"nul-bytes", "on", [](auto& o) { return o.has(Fault::NulInChunk); }},
+        {"nul-in-blocks", "1",
+         [](auto& o) { return o.has(Fault::NulInBlocks) && !o.has(Fault::NulInChunk); }},
         {"garbage", "yes", [](auto& o) { return o.has(Fault::GarbageBetweenFrames); }},
         {"silent-after", "7",
          [](auto& o) { return o.has(Fault::SilentAfter) && o.parameter(Fault::SilentAfter) == 7; }},

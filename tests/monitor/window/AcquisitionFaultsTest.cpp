@@ -5,8 +5,9 @@
 // session log.
 //
 // A NUL byte inside every frame (the simulator's nul-bytes fault) leaves no answer whole,
-// so the instrument never connects; the NUL rule inside the stream is covered with
-// scripted reads in AcquisitionReadsTest.cpp.
+// so the instrument never connects; with a NUL inside every measurement block only, the
+// instrument connects and every block loses what follows its NUL in the same read. The
+// exact NUL rule is covered with scripted reads in AcquisitionReadsTest.cpp.
 
 #include "AcquisitionFixture.h"
 
@@ -24,6 +25,7 @@ constexpr int commandsUntilStream = 11;
 
 enum class Trouble {
     OnTheLine, // the blocks keep coming, damaged
+    CutBlocks, // the blocks keep coming, each cut short by a NUL byte
     Silence,   // Pause is the first command left unanswered: nothing more comes
     Unplug,    // the converter disappears (3 s after power-on)
 };
@@ -44,6 +46,7 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
     const LineFault faults[] = {
         {"split frames", "KESTROVA_SIM_SPLIT_FRAMES", "1", Trouble::OnTheLine},
         {"line noise", "KESTROVA_SIM_GARBAGE", "1", Trouble::OnTheLine},
+        {"NUL bytes in blocks", "KESTROVA_SIM_NUL_IN_BLOCKS", "1", Trouble::CutBlocks},
         {"stall", "KESTROVA_SIM_SILENT_AFTER", silentAfter.c_str(), Trouble::Silence},
         {"unplugged", "KESTROVA_SIM_UNPLUG_AFTER", "3", Trouble::Unplug},
     };
@@ -77,6 +80,12 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
                     "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markNow)
                 .then("the window went on with its events", keepsBeating, markNow)
                 .then("another block logged", [&] { return logged() > blocksBefore; });
+            break;
+        case Trouble::CutBlocks:
+            steps.then("three blocks sent", [&] { return sentBlocks().size() >= 3; })
+                .then(
+                    "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markNow)
+                .then("the window went on with its events", keepsBeating);
             break;
         case Trouble::Silence:
             steps.then("two blocks logged", [&] { return logged() >= 2; })
@@ -121,6 +130,35 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
             EXPECT_GE(seen.size(), 4u);
             // The run's log still reads back as logged data, one record per block.
             EXPECT_EQ(fromText(runText).records.size(), count(runText, "$GPRMC"));
+        } else if (f.trouble == Trouble::CutBlocks) {
+            EXPECT_TRUE(boxes().empty()) << boxes().front();
+            EXPECT_NE(stopText.find("#BM MES="), std::string::npos) << "Stop's answer";
+            EXPECT_GE(seen.size(), 3u);
+            EXPECT_EQ(runText.find('\0'), std::string::npos);
+            // No block reaches the port whole. Whatever of the stream was logged (the
+            // entries that are not answers) is the instrument's own text: cut at each
+            // "MES=", pieces of what it sent, in the order it sent them.
+            std::string sentText;
+            for (const std::string& b : seen)
+                sentText += loggedForm(b);
+            std::size_t at = 0;
+            for (std::size_t entry = 0, end;
+                 (end = runText.find("\r\n", entry)) != std::string::npos; entry = end + 2) {
+                const std::string text = runText.substr(entry, end - entry);
+                if (text.rfind("#BM", 0) == 0)
+                    continue;
+                for (std::size_t from = 0; from < text.size();) {
+                    std::size_t next = text.find("MES=", from + 1);
+                    if (next == std::string::npos)
+                        next = text.size();
+                    const std::string piece = text.substr(from, next - from);
+                    const std::size_t found = sentText.find(piece, at);
+                    EXPECT_NE(found, std::string::npos) << "not sent in this order: " << piece;
+                    if (found != std::string::npos)
+                        at = found + 1;
+                    from = next;
+                }
+            }
         } else {
             // Stop's query goes unanswered: the wait's own warning, and the run ends anyway.
             EXPECT_EQ(boxes(), std::vector<std::string>{"Data receiving: Timeout occured."});
