@@ -100,6 +100,7 @@ struct Shape {
     std::vector<std::string> reads; // one read each
     std::string logged;             // what the session log gains: one line, or nothing
     const char *wideband, *band2, *unit, *latitude, *battery;
+    GpsClass gps; // as the block leaves it (the lamp's timer is held still)
 };
 
 } // namespace
@@ -111,7 +112,10 @@ struct Shape {
 // fix evaluated), but it is logged and its battery shown. Two blocks in one read are
 // one block: one log line, the first measurement line and the first fix. A NUL byte ends
 // what a read gives: the rest of that block, end mark included, is lost, so it runs into
-// the next block and the two are handled as one.
+// the next block and the two are handled as one. A block without a fix sentence, or with
+// a GPGSA sentence, is logged and its battery shown, but its values and position are not;
+// a void fix shows the values and keeps the position. The battery reads "Low Batt" below
+// 3.45 V and goes on reading so until it reaches 3.47 V.
 TEST_F(AcquisitionReads, BlockShapes) {
     const std::string line45 = "MES=1.23456;2.34567;3.45678;4.56789;V/m;3.95V";
     ASSERT_EQ(line45.size(), 45u);
@@ -127,6 +131,19 @@ TEST_F(AcquisitionReads, BlockShapes) {
         cutLine + std::string(1, '\0') + fix("100004.00", "0.0", "4534.0000") + "\r\n" + tail;
     const std::string next =
         block("MES=3.10;1.30;0.65;0.31;V/m;3.87V", fix("100005.00", "0.0", "4535.0000"));
+    const std::string noGps = "MES=4.00;2.00;1.00;0.50;V/m;3.86V\r\n" + tail;
+    const std::string gsa = block("MES=4.10;2.10;1.10;0.60;V/m;3.85V",
+                                  fix("100006.00", "0.0", "4536.0000") +
+                                      "\r\n$GPGSA,A,3,04,05,09,12,24,,,,,,,,2.5,1.3,2.1*39");
+    const std::string voidFix =
+        block("MES=4.20;2.20;1.20;0.70;V/m;3.84V", "$GPRMC,100007.00,V,,,,,,,050320,,,N*00");
+    const std::string low = "<P><b><font color='#ff0000' font_size=4>Low Batt</font></b></P></br>";
+    const std::string b344 =
+        block("MES=4.30;2.30;1.30;0.80;V/m;3.44V", fix("100008.00", "0.0", "4538.0000"));
+    const std::string b346 =
+        block("MES=4.40;2.40;1.40;0.90;V/m;3.46V", fix("100009.00", "0.0", "4539.0000"));
+    const std::string b347 =
+        block("MES=4.50;2.50;1.50;1.00;V/m;3.47V", fix("100010.00", "0.0", "4540.0000"));
     const Shape shapes[] = {
         {"45-character measurement line",
          {b45},
@@ -135,7 +152,8 @@ TEST_F(AcquisitionReads, BlockShapes) {
          "2.34567",
          "V/m",
          "45\u00b0 30.0001 N",
-         "3.95V"},
+         "3.95V",
+         GpsClass::FixSentence},
         {"sixth field after the 44th character",
          {late},
          loggedForm(late),
@@ -143,7 +161,8 @@ TEST_F(AcquisitionReads, BlockShapes) {
          "2.34567",
          "V/m",
          "45\u00b0 30.0001 N",
-         "3.91V"},
+         "3.91V",
+         GpsClass::FixSentence},
         {"two blocks in one read",
          {first + second},
          loggedForm(first + second),
@@ -151,7 +170,8 @@ TEST_F(AcquisitionReads, BlockShapes) {
          "1.00",
          "V/m",
          "45\u00b0 32.0000 N",
-         "3.90V"},
+         "3.90V",
+         GpsClass::FixSentence},
         {"NUL byte inside a block",
          {cut, next},
          loggedForm(cutLine + next),
@@ -159,7 +179,62 @@ TEST_F(AcquisitionReads, BlockShapes) {
          "1.20",
          "V/m",
          "45\u00b0 35.0000 N",
-         "3.88V"},
+         "3.88V",
+         GpsClass::FixSentence},
+        {"no GPS sentence",
+         {noGps},
+         loggedForm(noGps),
+         "3.00",
+         "1.20",
+         "V/m",
+         "45\u00b0 35.0000 N",
+         "3.86V",
+         GpsClass::NoSentence},
+        {"GPGSA after the fix",
+         {gsa},
+         loggedForm(gsa),
+         "3.00",
+         "1.20",
+         "V/m",
+         "45\u00b0 35.0000 N",
+         "3.85V",
+         GpsClass::NoFix},
+        {"void fix",
+         {voidFix},
+         loggedForm(voidFix),
+         "4.20",
+         "2.20",
+         "V/m",
+         "45\u00b0 35.0000 N",
+         "3.84V",
+         GpsClass::NoFix},
+        {"battery at 3.44 V",
+         {b344},
+         loggedForm(b344),
+         "4.30",
+         "2.30",
+         "V/m",
+         "45\u00b0 38.0000 N",
+         low.c_str(),
+         GpsClass::FixSentence},
+        {"battery at 3.46 V, still low",
+         {b346},
+         loggedForm(b346),
+         "4.40",
+         "2.40",
+         "V/m",
+         "45\u00b0 39.0000 N",
+         low.c_str(),
+         GpsClass::FixSentence},
+        {"battery at 3.47 V",
+         {b347},
+         loggedForm(b347),
+         "4.50",
+         "2.50",
+         "V/m",
+         "45\u00b0 40.0000 N",
+         "3.47V",
+         GpsClass::FixSentence},
     };
 
     auto w = scripted();
@@ -177,8 +252,15 @@ TEST_F(AcquisitionReads, BlockShapes) {
                               EXPECT_EQ(w->ui()->lbWBandU->text().toStdString(), s.unit);
                               EXPECT_EQ(w->ui()->lbLat->text(), QString::fromUtf8(s.latitude));
                               EXPECT_EQ(w->ui()->lbBat->text().toStdString(), s.battery);
+                              EXPECT_EQ(w->gpsState(), s.gps);
                           }});
-    run(*w, rounds, [&] { before = logText(*w); });
+    run(*w, rounds, [&] {
+        before = logText(*w);
+        // The lamp's one-second timer sets the GPS class back to "no fix" at each tick.
+        for (QTimer* t : w->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (t->interval() == 1000)
+                t->stop();
+    });
 }
 
 // The warning reacts to the average speed of the previous UTC second against the sample
