@@ -569,16 +569,19 @@ def kml_points(path):
     ns = root.tag[:root.tag.index("}") + 1] if root.tag.startswith("{") else ""
     points = []
     route = []
+    segments = 0  # route lines with points (the first line of the route is written empty)
     for placemark in root.iter(f"{ns}Placemark"):
         point = placemark.find(f"{ns}Point")
         if point is not None:
             lon, lat = point.findtext(f"{ns}coordinates").split(",")[:2]
             points.append((float(lat), float(lon)))
         for line in placemark.iter(f"{ns}LineString"):
-            for item in line.findtext(f"{ns}coordinates").split():
+            items = (line.findtext(f"{ns}coordinates") or "").split()
+            segments += 1 if items else 0
+            for item in items:
                 lon, lat = item.split(",")[:2]
                 route.append((float(lat), float(lon)))
-    return points, route
+    return points, route, max(segments, 1)
 
 
 def same_points(what, got, expected):
@@ -635,9 +638,7 @@ def check_kml_file(what, path, route_points):
     # own. A drive is usually one segment, but the log may open another (a pause marker, or
     # two blocks read together), so the route is the simulator's points, in order, less at
     # most one per segment; same_points then checks every kept one.
-    points, route = kml_points(path)
-    segments = sum(1 for e in ET.parse(path).getroot().iter()
-                   if e.tag.rsplit("}", 1)[-1] == "LineString") or 1
+    points, route, segments = kml_points(path)
     expected = route_subsequence(what, route, route_points, segments)
     same_points(f"{what} route line", route, expected)
     # One placemark per point and band; every one sits on the route.
