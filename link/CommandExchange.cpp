@@ -72,8 +72,7 @@ QString CommandExchange::readAnswer() {
     }
 }
 
-bool CommandExchange::waitForFrameEnd(bool warn) {
-    QString gathered;
+bool CommandExchange::waitForFrameEnd(bool warn, QString gathered) {
     QElapsedTimer clock;
     clock.start();
     while (true) {
@@ -103,12 +102,12 @@ bool CommandExchange::waitForFrameEnd(bool warn) {
     return true;
 }
 
-void CommandExchange::awaitAnswer() {
-    waitForFrameEnd(true);
+void CommandExchange::awaitAnswer(const QString& begun) {
+    waitForFrameEnd(true, begun);
 }
 
 bool CommandExchange::pollAnswer() {
-    return waitForFrameEnd(false);
+    return waitForFrameEnd(false, QString());
 }
 
 } // namespace kestrova

@@ -42,7 +42,9 @@ public:
     // Waits for a complete frame ("#" ... "*\r\n"); empty after the time-out and its warning.
     QString readAnswer();
     // Waits for a frame end; warns on time-out; the answer is only shown and logged.
-    void awaitAnswer();
+    // `begun`: text already read from the port that belongs in front of the answer (it
+    // holds no frame end).
+    void awaitAnswer(const QString& begun = QString());
     // As awaitAnswer, silently: true when a frame end arrived.
     bool pollAnswer();
 
@@ -54,7 +56,7 @@ private:
     // Reads what is queued, cut at its first zero byte, as UTF-8.
     QString takeChunk(std::uint32_t waiting);
     // The wait shared by awaitAnswer and pollAnswer; false after a time-out.
-    bool waitForFrameEnd(bool warn);
+    bool waitForFrameEnd(bool warn, QString gathered);
 
     FtdiPort& port_;
     ExchangeHost& host_;

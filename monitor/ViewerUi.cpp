@@ -371,7 +371,7 @@ void ViewerUi::closeEvent(QCloseEvent* event) {
     if (acquisitionState_ != 0) {
         port_->writeText("#BM?MES*");
         acquisitionState_ = 0;
-        exchange().awaitAnswer();
+        exchange().awaitAnswer(takeUnfinishedBlock());
         if (ledTimer1s_)
             ledTimer1s_->stop();
         if (ledTimer03s_)
@@ -568,7 +568,8 @@ void ViewerUi::on_pbStop_clicked() {
     acquisitionState_ = 0;
     pauseWithEvents(30);
     port_->writeText("#BM?MES*");
-    exchange().awaitAnswer();
+    // The bytes of a block the loop had begun: the rest of it comes before the answer.
+    exchange().awaitAnswer(takeUnfinishedBlock());
     qDebug("on_pbStop_clicked");
     ledTimer1s_->stop();
     ledTimer03s_->stop();
@@ -590,9 +591,9 @@ void ViewerUi::runAcquisition() {
     } leave{acquisitionLoopDepth_};
     // One reader at a time: command exchanges started from slots run nested inside the
     // pauses below and take their answers before this loop reads again.
+    const QString blockEnd = QStringLiteral("*\r\n");
     while (acquisitionState_ == 1 || acquisitionState_ == 2) {
-        QString gathered;
-        while (!gathered.contains(QStringLiteral("*\r\n"))) {
+        while (!unfinishedBlock_.contains(blockEnd)) {
             QCoreApplication::processEvents();
             if (acquisitionState_ == 0)
                 break; // Stop: the instrument need not send another block
@@ -605,32 +606,54 @@ void ViewerUi::runAcquisition() {
             const int zero = chunk.indexOf('\0');
             if (zero >= 0)
                 chunk.truncate(zero);
-            gathered += QString::fromUtf8(chunk);
+            unfinishedBlock_ += QString::fromUtf8(chunk);
         }
-        if (!gathered.contains(QStringLiteral("*\r\n")))
+        // After any stall of this loop (a message box, a busy machine, a burst from the
+        // converter) one read may end a block and hold the next ones: each is handled on
+        // its own, oldest first, so the log keeps one line a block and the newest values
+        // end on screen. The text after the last block end waits for the next read; taken
+        // out first, so that Stop, which may run inside the handling below, finds only an
+        // unfinished block there.
+        QStringList blocks;
+        for (int end; (end = unfinishedBlock_.indexOf(blockEnd)) >= 0;) {
+            blocks.append(unfinishedBlock_.left(end + blockEnd.size()));
+            unfinishedBlock_.remove(0, end + blockEnd.size());
+        }
+        if (blocks.isEmpty())
             break;
-        statusBar()->showMessage(gathered, statusMs);
-        gathered.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
-        log_.append(gathered + QStringLiteral("\r\n"));
-        QCoreApplication::processEvents();
-        const std::string block = gathered.toStdString();
-        if (gathered.contains(QStringLiteral("MES="))) {
-            if (const auto reading = battery_.update(block)) {
-                ui_->lbBat->setText(
-                    reading->low ? QStringLiteral("<P><b><font color='#ff0000' font_size=4>") +
-                                       QCoreApplication::translate("ViewerUi", "Low Batt") +
-                                       QStringLiteral("</font></b></P></br>")
-                                 : QString::fromStdString(reading->voltage) + QStringLiteral("V"));
-            }
-        }
-        gpsState_ = classifyGps(block);
-        if (gpsState_ == GpsClass::FixSentence)
-            showMeasurement(gathered);
+        for (const QString& block : blocks)
+            handleBlock(block);
         pauseWithEvents(afterBlockMs);
     }
     ledTimer1s_->stop();
     ledTimer03s_->stop();
     qDebug("Exit While");
+}
+
+void ViewerUi::handleBlock(QString block) {
+    statusBar()->showMessage(block, statusMs);
+    block.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
+    log_.append(block + QStringLiteral("\r\n"));
+    QCoreApplication::processEvents();
+    const std::string text = block.toStdString();
+    if (block.contains(QStringLiteral("MES="))) {
+        if (const auto reading = battery_.update(text)) {
+            ui_->lbBat->setText(
+                reading->low ? QStringLiteral("<P><b><font color='#ff0000' font_size=4>") +
+                                   QCoreApplication::translate("ViewerUi", "Low Batt") +
+                                   QStringLiteral("</font></b></P></br>")
+                             : QString::fromStdString(reading->voltage) + QStringLiteral("V"));
+        }
+    }
+    gpsState_ = classifyGps(text);
+    if (gpsState_ == GpsClass::FixSentence)
+        showMeasurement(block);
+}
+
+QString ViewerUi::takeUnfinishedBlock() {
+    QString text;
+    text.swap(unfinishedBlock_);
+    return text;
 }
 
 void ViewerUi::showMeasurement(const QString& text) {

@@ -127,6 +127,10 @@ private:
     void retranslateFixedCaptions();
     void soundAlarm();
     void evaluateGps(const std::string& block);
+    // One complete block of the stream: status bar, log line, battery, GPS, display.
+    void handleBlock(QString block);
+    // Hands over, and forgets, what the loop has read of an unfinished block.
+    QString takeUnfinishedBlock();
     void setRunningButtons();
     void applyStartupLanguage();
     void showOwnedDialog(QWidget* dialog);
@@ -141,6 +145,8 @@ private:
     bool skipCloseQuestion_ = false;
     int acquisitionState_ = 0;
     int acquisitionLoopDepth_ = 0;
+    // What the acquisition loop has read of a block whose end has not come yet.
+    QString unfinishedBlock_;
     std::unique_ptr<FtdiPort> port_;
     SessionLog log_;
     SampleDistanceSetting distance_;

@@ -145,6 +145,29 @@ KESTROVA_SIM_EXPORT Status KESTROVA_D2XX_CALL FT_SetDataCharacteristics(Handle h
     });
 }
 
+// Controls for the program's tests, which load this library into their own process:
+// they act on every instrument opened so far (see SimulatedInstrument).
+KESTROVA_SIM_EXPORT void KestrovaSim_HoldStream(int hold) {
+    std::lock_guard<std::mutex> lock(driverLock());
+    for (SimulatedInstrument* i : driver().instruments())
+        i->holdStream(hold != 0, now());
+}
+
+KESTROVA_SIM_EXPORT void KestrovaSim_Unplug() {
+    std::lock_guard<std::mutex> lock(driverLock());
+    for (SimulatedInstrument* i : driver().instruments())
+        i->unplug(now());
+}
+
+// 1 when no instrument has bytes on their way or unread.
+KESTROVA_SIM_EXPORT int KestrovaSim_Quiet() {
+    std::lock_guard<std::mutex> lock(driverLock());
+    for (SimulatedInstrument* i : driver().instruments())
+        if (!i->quiet(now()))
+            return 0;
+    return 1;
+}
+
 } // extern "C"
 
 // The exports have exactly the signatures the port resolves.

@@ -112,6 +112,14 @@ SimulatedInstrument* SimulatedD2xx::instrument(const std::string& serialNumber) 
     return port == ports_.end() ? nullptr : port->second->instrument.get();
 }
 
+std::vector<SimulatedInstrument*> SimulatedD2xx::instruments() {
+    std::vector<SimulatedInstrument*> all;
+    for (auto& entry : ports_)
+        if (entry.second->instrument)
+            all.push_back(entry.second->instrument.get());
+    return all;
+}
+
 d2xx::Status SimulatedD2xx::listDevices(void* argument1, void* argument2, std::uint32_t flags,
                                         SimTime now) {
     const std::vector<UsbDevice> list = attached(now);

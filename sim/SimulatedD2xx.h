@@ -65,6 +65,8 @@ public:
 
     // The instrument behind a converter, once that converter has been opened; else null.
     SimulatedInstrument* instrument(const std::string& serialNumber);
+    // Every instrument whose converter has been opened so far.
+    std::vector<SimulatedInstrument*> instruments();
 
 private:
     struct Port;

@@ -383,14 +383,31 @@ void SimulatedInstrument::setProbe(const std::string& model, const std::string& 
 // --- The serial line -----------------------------------------------------------------
 
 bool SimulatedInstrument::unplugged(SimTime now) const {
-    return options_.has(Fault::Unplug) &&
-           now - powerOn_ >= std::chrono::seconds(options_.parameter(Fault::Unplug));
+    return (unpluggedAt_ && now >= *unpluggedAt_) ||
+           (options_.has(Fault::Unplug) &&
+            now - powerOn_ >= std::chrono::seconds(options_.parameter(Fault::Unplug)));
+}
+
+void SimulatedInstrument::holdStream(bool hold, SimTime now) {
+    advance(now);
+    if (streamHeld_ && !hold)
+        nextBlockAt_ = std::max(nextBlockAt_, lastNow_ + options_.blockPeriod);
+    streamHeld_ = hold;
+}
+
+void SimulatedInstrument::unplug(SimTime now) {
+    if (!unpluggedAt_)
+        unpluggedAt_ = now;
+}
+
+bool SimulatedInstrument::quiet(SimTime now) {
+    return pending(now) == 0 && line_.empty();
 }
 
 void SimulatedInstrument::advance(SimTime now) {
     now = std::max(now, lastNow_);
     lastNow_ = now;
-    while (logging_ != LoggingState::Stopped && nextBlockAt_ <= now) {
+    while (!streamHeld_ && logging_ != LoggingState::Stopped && nextBlockAt_ <= now) {
         emitBlock(nextBlockAt_);
         nextBlockAt_ += options_.blockPeriod;
     }
@@ -512,13 +529,16 @@ std::optional<SimTime> SimulatedInstrument::nextEvent(SimTime now) const {
     std::optional<SimTime> next;
     if (!line_.empty())
         next = line_.front().at;
-    if (logging_ != LoggingState::Stopped && !silent_ && (!next || nextBlockAt_ < *next))
+    if (logging_ != LoggingState::Stopped && !silent_ && !streamHeld_ &&
+        (!next || nextBlockAt_ < *next))
         next = nextBlockAt_;
     if (options_.has(Fault::Unplug)) {
         const SimTime unplugAt = powerOn_ + std::chrono::seconds(options_.parameter(Fault::Unplug));
         if (!next || unplugAt < *next)
             next = unplugAt;
     }
+    if (unpluggedAt_ && (!next || *unpluggedAt_ < *next))
+        next = *unpluggedAt_;
     if (next && *next < now)
         next = now;
     return next;

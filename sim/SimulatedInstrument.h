@@ -73,6 +73,15 @@ public:
     std::optional<SimTime> nextEvent(SimTime now) const;
     bool unplugged(SimTime now) const;
 
+    // Controls for tests that must act at a moment of their choosing, whatever the speed
+    // of the machine they run on. A held stream makes no block and no memory record until
+    // it is let go; it then goes on a period later. Answers are not held.
+    void holdStream(bool hold, SimTime now);
+    // The converter is pulled out at `now`, as the unplug fault does after its seconds.
+    void unplug(SimTime now);
+    // Nothing is on its way over the line and nothing arrived is left unread.
+    bool quiet(SimTime now);
+
     // What the program sent, one entry per recognised command ("#BM?IDNF*"), in order.
     const std::vector<std::string>& commands() const { return commands_; }
     LoggingState loggingState() const { return logging_; }
@@ -135,6 +144,8 @@ private:
     std::int64_t clockOffsetMillis_;
     LoggingState logging_ = LoggingState::Stopped;
     SimTime nextBlockAt_{0};
+    bool streamHeld_ = false;
+    std::optional<SimTime> unpluggedAt_;
     MemoryImage memory_;
 };
 

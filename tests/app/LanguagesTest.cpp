@@ -8,7 +8,7 @@
 using namespace kestrova;
 using kestrova::test::readFile;
 using kestrova::test::TempDir;
-using kestrova::test::writeFile;
+using kestrova::test::editByHand;
 
 TEST(Languages, CodesFromFileNamesAndLocaleNames) {
     struct Case {
@@ -49,7 +49,7 @@ TEST(Languages, SettingIsReadWrittenAndCaseInsensitive) {
     EXPECT_NE(readFile(path.toStdString()).find("language=it"), std::string::npos);
 
     // A file edited by hand with another spelling of the key is read, then put right.
-    writeFile(path.toStdString(), "[General]\nLANGUAGE=en\n");
+    editByHand(path.toStdString(), "[General]\nLANGUAGE=en\n");
     EXPECT_EQ(readLanguageSetting(path), "en");
     writeLanguageSetting(path, "it");
     const std::string text = readFile(path.toStdString());

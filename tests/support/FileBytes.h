@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +21,19 @@ inline std::string readFile(const std::string& path) {
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Replaces a file as a person editing it later would. Its modification time moves on by a
+// second: QSettings keeps the files it has read in a cache of the process and reads one
+// again only when its size or modification time has changed, and two writes within one
+// tick of the file system's clock get the same time.
+inline void editByHand(const std::string& path, const std::string& bytes) {
+    namespace fs = std::filesystem;
+    std::error_code none;
+    const fs::file_time_type before = fs::last_write_time(path, none);
+    writeFile(path, bytes);
+    if (!none)
+        fs::last_write_time(path, before + std::chrono::seconds(1));
 }
 
 // On a difference shows where it starts (a full diff of megabytes of text would take

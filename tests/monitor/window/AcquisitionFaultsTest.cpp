@@ -27,7 +27,7 @@ enum class Trouble {
     OnTheLine, // the blocks keep coming, damaged
     CutBlocks, // the blocks keep coming, each cut short by a NUL byte
     Silence,   // Pause is the first command left unanswered: nothing more comes
-    Unplug,    // the converter disappears (3 s after power-on)
+    Unplug,    // the converter disappears while the blocks come
 };
 
 struct LineFault {
@@ -48,12 +48,13 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
         {"line noise", "KESTROVA_SIM_GARBAGE", "1", Trouble::OnTheLine},
         {"NUL bytes in blocks", "KESTROVA_SIM_NUL_IN_BLOCKS", "1", Trouble::CutBlocks},
         {"stall", "KESTROVA_SIM_SILENT_AFTER", silentAfter.c_str(), Trouble::Silence},
-        {"unplugged", "KESTROVA_SIM_UNPLUG_AFTER", "3", Trouble::Unplug},
+        {"unplugged", nullptr, nullptr, Trouble::Unplug},
     };
     for (const LineFault& f : faults) {
         SCOPED_TRACE(f.name);
         freshInstrument();
-        set(f.variable, f.value);
+        if (f.variable)
+            set(f.variable, f.value);
         recorded.shown.clear();
         auto w = connected();
         ASSERT_TRUE(w->instrumentConnected());
@@ -72,6 +73,10 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
         };
         const auto keepsBeating = [&] { return beats >= beatsBefore + 10; };
 
+        // Every trouble ends with the stream held and all that was sent read, so that
+        // what Stop's wait meets depends on the trouble alone, not on how fast the
+        // machine ran the loop.
+        const auto stop = [&] { w->ui()->pbStop->click(); };
         Steps steps(*w);
         switch (f.trouble) {
         case Trouble::OnTheLine:
@@ -80,24 +85,29 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
                     "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markNow)
                 .then("the window went on with its events", keepsBeating, markNow)
                 .then("another block logged", [&] { return logged() > blocksBefore; });
+            betweenBlocks(steps, *w, stop);
             break;
         case Trouble::CutBlocks:
             steps.then("three blocks sent", [&] { return sentBlocks().size() >= 3; })
                 .then(
                     "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markNow)
                 .then("the window went on with its events", keepsBeating);
+            betweenBlocks(steps, *w, stop, false);
             break;
         case Trouble::Silence:
-            steps.then("two blocks logged", [&] { return logged() >= 2; })
-                .then(
-                    "a block just logged", [&] { return logged() > 2; },
-                    [&] { w->ui()->pbPause->click(); })
+            steps.then("three blocks logged", [&] { return logged() >= 3; });
+            betweenBlocks(steps, *w, [&] { w->ui()->pbPause->click(); });
+            steps
                 .then(
                     "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markNow)
-                .then("events go on while nothing comes", keepsBeating);
+                .then("events go on while nothing comes", keepsBeating)
+                .act("Stop", stop);
             break;
         case Trouble::Unplug:
             steps.then("a block logged", [&] { return logged() >= 1; })
+                .then("a new second, for Stop's log", [&] { return newLogNameDue(*w); });
+            betweenBlocks(steps, *w, [&] { sim.unplug(); });
+            steps
                 .then(
                     "the converter gone",
                     [&] {
@@ -105,10 +115,10 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
                         return w->port()->ftGetQueueStatus(&waiting) == 3;
                     },
                     markNow)
-                .then("events go on while nothing comes", keepsBeating);
+                .then("events go on while nothing comes", keepsBeating)
+                .act("Stop", stop);
             break;
         }
-        steps.act("Stop", [&] { w->ui()->pbStop->click(); });
         steps.start();
         w->on_pbPause_clicked();   // the button is still disabled
         w->ui()->pbStart->click(); // returns when the loop has ended
@@ -163,13 +173,9 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
             // Stop's query goes unanswered: the wait's own warning, and the run ends anyway.
             EXPECT_EQ(boxes(), std::vector<std::string>{"Data receiving: Timeout occured."});
             EXPECT_EQ(stopText, "");
-            // The last block may still have been on its way when the converter vanished.
-            std::vector<std::string> arrived = seen;
-            if (f.trouble == Trouble::Unplug && !arrived.empty() &&
-                count(runText, "$GPRMC") < arrived.size())
-                arrived.pop_back();
-            EXPECT_TRUE(inLogs(arrived, runText));
-            EXPECT_GE(arrived.size(), f.trouble == Trouble::Silence ? 3u : 1u);
+            EXPECT_TRUE(inLogs(seen, runText));
+            EXPECT_EQ(count(runText, "*;\r\n"), seen.size()) << "one line a block";
+            EXPECT_GE(seen.size(), f.trouble == Trouble::Silence ? 3u : 1u);
         }
         if (f.trouble == Trouble::Silence) {
             // The command that found the instrument silent was Pause.
@@ -177,6 +183,7 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
             EXPECT_EQ(count(all, "\n"), static_cast<std::size_t>(commandsUntilStream) + 2);
             EXPECT_NE(all.find("#BMSMBSv*\n#BMSMPA*\n#BM?MES*\n"), std::string::npos) << all;
         }
-        qunsetenv(f.variable);
+        if (f.variable)
+            qunsetenv(f.variable);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "FileBytes.h"
 #include "RecordedBoxes.h"
+#include "SimControls.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
 #include "ui_ViewerUi.h"
@@ -194,6 +195,23 @@ protected:
         return w;
     }
 
+    // Holds the instrument's stream and waits until every byte sent has been read and,
+    // where blocks arrive whole, logged; then acts. Stop's answer, or the probe query of a
+    // resumed run, then comes alone, however slow the machine: without the hold, a block
+    // may come first, and the first frame end a wait meets is what it takes.
+    void betweenBlocks(Steps& steps, const ViewerUi& w, std::function<void()> act,
+                       bool blocksArriveWhole = true) {
+        steps.act("hold the stream", [this] { sim.holdStream(true); })
+            .then(
+                "every block sent is read",
+                [this, &w, blocksArriveWhole] {
+                    return sim.quiet() &&
+                           (!blocksArriveWhole ||
+                            count(logText(w), "*;\r\n") >= sentBlocks().size());
+                },
+                std::move(act));
+    }
+
     // The commands the simulator received, one a line.
     std::string sent() const { return readFile(commands); }
     std::vector<std::string> sentBlocks() const { return blocksOf(readFile(blocks)); }
@@ -208,6 +226,7 @@ protected:
     }
 
     TempDir dir;
+    SimControls sim{KESTROVA_SIM_D2XX};
     std::string commands, blocks;
     RecordedBoxes recorded;
     bool& yes = recorded.answerYes;

@@ -109,8 +109,9 @@ struct Shape {
 // 45-character measurement line loses the last character of its last field, the battery,
 // which the display does not use: the battery indicator reads the whole block. A line
 // whose sixth field starts after the 44th character is not displayed at all (nor is its
-// fix evaluated), but it is logged and its battery shown. Two blocks in one read are
-// one block: one log line, the first measurement line and the first fix. A NUL byte ends
+// fix evaluated), but it is logged and its battery shown. Two blocks in one read are two
+// blocks: a log line each, and the newer one on screen; what follows the last block end
+// of a read waits for the rest of its block. A NUL byte ends
 // what a read gives: the rest of that block, end mark included, is lost, so it runs into
 // the next block and the two are handled as one. A block without a fix sentence, or with
 // a GPGSA sentence, is logged and its battery shown, but its values and position are not;
@@ -165,7 +166,16 @@ TEST_F(AcquisitionReads, BlockShapes) {
          GpsClass::FixSentence},
         {"two blocks in one read",
          {first + second},
-         loggedForm(first + second),
+         loggedForm(first) + loggedForm(second),
+         "2.75",
+         "1.10",
+         "V/m",
+         "45\u00b0 33.0000 N",
+         "3.89V",
+         GpsClass::FixSentence},
+        {"a read that ends one block and begins the next",
+         {second + first.substr(0, 20), first.substr(20)},
+         loggedForm(second) + loggedForm(first),
          "2.50",
          "1.00",
          "V/m",
@@ -293,4 +303,28 @@ TEST_F(AcquisitionReads, SpeedWarningFollowsThePreviousSecond) {
              }});
     run(*w, rounds);
     EXPECT_EQ(w->ui()->lbWarning->text(), "Warning! Reduce speed.");
+}
+
+// Stop pressed while a block is half read: the part the loop already has goes in front
+// of what Stop's wait reads, so the new log holds it with Stop's answer.
+TEST_F(AcquisitionReads, StopKeepsTheBlockItCut) {
+    auto w = scripted();
+    ASSERT_TRUE(w->instrumentConnected());
+    const std::string head =
+        block("MES=0.50;0.20;0.10;0.05;V/m;3.95V", fix("120000.00", "1.0", "4530.0001"))
+            .substr(0, 30);
+    Steps steps(*w);
+    steps
+        .then(
+            "streaming", [&] { return w->acquisitionState() == 1; },
+            [&] { script.add(0, bytes(head)); })
+        .then("handled", handled())
+        .then(
+            "a new second, for Stop's log", [&] { return newLogNameDue(*w); },
+            [&] { w->ui()->pbStop->click(); });
+    steps.start();
+    w->on_pbPause_clicked();
+    w->ui()->pbStart->click();
+    EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
+    EXPECT_EQ(logText(*w), head + "#BM MES=0.50;0.20;0.10;0.05;V/m;3.95V*\r\n");
 }

@@ -43,7 +43,6 @@ class AcquisitionSequence : public AcquisitionFixture {};
 } // namespace
 
 TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
-    set("KESTROVA_SIM_PERIOD", "300"); // room for Stop's answer between two blocks
     auto w = connected();
     ASSERT_TRUE(w->instrumentConnected());
     EXPECT_EQ(buttonsOf(*w), connectedStopped);
@@ -74,13 +73,16 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
                   EXPECT_EQ(w->acquisitionState(), 2);
                   EXPECT_EQ(buttonsOf(*w), paused);
               })
-        .then(
-            "a paused block logged", [&] { return count(logText(*w), "PAUSED;*;\r\n") >= 1; },
-            [&] {
-                EXPECT_EQ(buttonsOf(*w), paused) << "blocks do not change the buttons";
-                EXPECT_EQ(w->acquisitionLoopDepth(), 1);
-                steps.later([&] { w->ui()->pbStart->click(); });
-            })
+        .then("a paused block logged",
+              [&] { return count(logText(*w), "PAUSED;*;\r\n") >= 1; });
+    // Resuming asks for the probe after emptying the receive queue: a paused block on its
+    // way then would be lost to the log and its frame end taken for the answer's.
+    betweenBlocks(steps, *w, [&] {
+        EXPECT_EQ(buttonsOf(*w), paused) << "blocks do not change the buttons";
+        EXPECT_EQ(w->acquisitionLoopDepth(), 1);
+        steps.later([&] { w->ui()->pbStart->click(); });
+    });
+    steps
         .then(
             "running again", [&] { return w->acquisitionState() == 1; },
             [&] {
@@ -88,11 +90,13 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
                 // The paused loop reads on; resuming starts no second loop inside it.
                 EXPECT_EQ(w->acquisitionLoopDepth(), 1);
                 markBlocks();
+                sim.holdStream(false);
             })
         .then("a block after resuming", newBlock, markBlocks)
         .then(
             "a new second, for Stop's log", [&] { return newLogNameDue(*w); }, markBlocks)
-        .then("a block just logged", newBlock, [&] { w->ui()->pbStop->click(); });
+        .then("a block just logged", newBlock);
+    betweenBlocks(steps, *w, [&] { w->ui()->pbStop->click(); });
     steps.start();
     w->ui()->pbStart->click(); // returns when the loop has ended
     EXPECT_EQ(w->acquisitionLoopDepth(), 0);
@@ -162,9 +166,8 @@ TEST_F(AcquisitionSequence, ProbeExchangedBeforeStart) {
         .then(
             "a new second, for Stop's log", [&] { return newLogNameDue(*w); },
             [&] { mark = count(logText(*w), "$GPRMC"); })
-        .then(
-            "a block just logged", [&] { return count(logText(*w), "$GPRMC") > mark; },
-            [&] { w->ui()->pbStop->click(); });
+        .then("a block just logged", [&] { return count(logText(*w), "$GPRMC") > mark; });
+    betweenBlocks(steps, *w, [&] { w->ui()->pbStop->click(); });
     steps.start();
     w->ui()->pbStart->click();
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();

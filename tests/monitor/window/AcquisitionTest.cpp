@@ -36,9 +36,8 @@ TEST_F(Acquisition, StartShowsAndLogsBlocksUntilStop) {
                 EXPECT_FALSE(w->ui()->pbStart->isEnabled());
                 EXPECT_TRUE(w->ui()->pbStop->isEnabled());
             })
-        .then(
-            "a new second, for Stop's log", [&] { return newLogNameDue(*w); },
-            [&] { w->ui()->pbStop->click(); });
+        .then("a new second, for Stop's log", [&] { return newLogNameDue(*w); });
+    betweenBlocks(steps, *w, [&] { w->ui()->pbStop->click(); });
     steps.start();
     w->ui()->pbStart->click(); // erase (3 s), then blocks until Stop
 
