@@ -128,11 +128,14 @@ TEST_F(CommandExchangeTest, WaitsKeepTheEventLoopRunning) {
     timer.start(20);
     driver().add(400, "#BM EEM=OK*\r\n");
     EXPECT_EQ(exchange().readAnswer(), "#BM EEM=OK*\r\n");
-    EXPECT_GE(ticks, 5) << "timers fire while the wait runs";
+    // The answer is not there at the first poll, so the wait pauses at least once, and
+    // the timer is due before that pause ends. How often it fires beyond that depends on
+    // how much of the 400 ms the process was given the processor.
+    EXPECT_GE(ticks, 1) << "timers fire while the wait runs";
 
     ticks = 0;
     pauseWithEvents(200);
-    EXPECT_GE(ticks, 3);
+    EXPECT_GE(ticks, 1);
 }
 
 TEST_F(CommandExchangeTest, TimeIsMeasuredOnAMonotonicClock) {

@@ -35,8 +35,12 @@ protected:
         QElapsedTimer clock;
         clock.start();
         std::uint32_t n = 0;
-        while ((n = port->rxQueueLength()) == 0 && clock.elapsed() < 2000)
-            pauseWithEvents(10);
+        // The time first: a last look at the queue always follows the deadline.
+        for (bool late = false; !late; pauseWithEvents(10)) {
+            late = clock.elapsed() >= 2000;
+            if ((n = port->rxQueueLength()) > 0)
+                break;
+        }
         return n;
     }
 

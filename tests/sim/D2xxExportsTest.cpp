@@ -67,8 +67,10 @@ protected:
         std::uint32_t n = 0;
         const auto until = std::chrono::steady_clock::now() + 2s;
         while (true) {
+            // The time first: a last look at the queue always follows the deadline.
+            const bool late = std::chrono::steady_clock::now() > until;
             EXPECT_EQ(lib.fn.getQueueStatus(h, &n), d2xx::ok);
-            if (n >= bytes || std::chrono::steady_clock::now() > until)
+            if (n >= bytes || late)
                 break;
             std::this_thread::sleep_for(5ms);
         }
@@ -99,6 +101,9 @@ protected:
 
 TEST_F(D2xxExports, EveryEntryPointResolves) {
     for (const char* name : d2xx::entryPointNames)
+        EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
+    // The window tests' controls.
+    for (const char* name : {"KestrovaSim_HoldStream", "KestrovaSim_Quiet", "KestrovaSim_Unplug"})
         EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
     // Nothing of the simulator leaks out under other names (this one is linked in).
     EXPECT_EQ(dlsym(lib.handle, "_ZN8kestrova3sim9faultNameENS0_5FaultE"), nullptr);

@@ -780,6 +780,42 @@ TEST(SimulatedInstrumentFaults, UnpluggedInstrumentIsGoneForGood) {
     EXPECT_EQ(instrument.commands().size(), 1u);
 }
 
+// The controls the window tests use to act between two blocks: a held stream makes no
+// block and no record but still answers; let go, it goes on a period later. Quiet means
+// nothing on the line and nothing unread. Unplugging at once is the unplug fault now.
+TEST(SimulatedInstrumentControls, HeldStreamQuietLineAndUnplugNow) {
+    SimulatorOptions o;
+    o.blockPeriod = 250ms;
+    SimulatedInstrument instrument{o, 0ms};
+    EXPECT_TRUE(instrument.quiet(0ms));
+    instrument.receive("#BMSMBSv*", 1000ms);
+    EXPECT_TRUE(instrument.quiet(1000ms)) << "the first block is a period away";
+    EXPECT_FALSE(instrument.quiet(1250ms)) << "a block on the line";
+    instrument.holdStream(true, 1300ms);
+    EXPECT_EQ(instrument.memory().records.size(), 1u);
+    EXPECT_FALSE(instrument.quiet(1300ms)) << "the block made before the hold is unread";
+    EXPECT_EQ(instrument.read(100000, 1300ms).rfind("MES=", 0), 0u);
+    EXPECT_TRUE(instrument.quiet(1300ms));
+
+    instrument.receive("#BM?MDM*", 1400ms);
+    EXPECT_EQ(instrument.read(100000, 5000ms), "#BM MDM=1*\r\n") << "answers are not held";
+    EXPECT_TRUE(instrument.quiet(5000ms));
+    EXPECT_EQ(instrument.memory().records.size(), 1u);
+    EXPECT_EQ(instrument.nextEvent(5000ms), std::nullopt);
+
+    instrument.holdStream(false, 5000ms);
+    EXPECT_EQ(instrument.nextEvent(5000ms), 5250ms);
+    EXPECT_TRUE(instrument.quiet(5249ms));
+    EXPECT_EQ(instrument.read(100000, 5300ms).rfind("MES=", 0), 0u);
+    EXPECT_EQ(instrument.memory().records.size(), 2u);
+
+    instrument.unplug(5400ms);
+    EXPECT_FALSE(instrument.unplugged(5399ms));
+    EXPECT_TRUE(instrument.unplugged(5400ms));
+    EXPECT_EQ(instrument.pending(6000ms), 0u);
+    EXPECT_EQ(instrument.nextEvent(6000ms), std::nullopt);
+}
+
 // The block log is what a test compares the program's session log with: every block put
 // on the line, as composed (line noise is not part of it), paused blocks included, and
 // nothing once the instrument has fallen silent.

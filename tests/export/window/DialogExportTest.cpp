@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <deque>
@@ -550,12 +551,15 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
         d->ui()->pbExport->click();
     });
     answers = {path("empty.kml")};
+    QElapsedTimer clock;
+    clock.start();
     d->ui()->pbExport->click();
 
     EXPECT_TRUE(sawDownload);
-    // Polls of 100 ms: a download that ended at the third empty poll would not have waited
-    // for its deadline; allow for slow polls, not for a missing deadline.
-    EXPECT_GE(d->emptyPollsAtEnd(), d->downloadDeadlineMs / d->downloadPollMs / 2);
+    // A download that ended at the third empty poll would not have waited for its
+    // deadline. (How many polls fit in it depends on how busy the machine is.)
+    EXPECT_GE(clock.elapsed(), d->downloadDeadlineMs);
+    EXPECT_GT(d->emptyPollsAtEnd(), 2);
     EXPECT_NE(readFile(commands).find("#BM?MBR*"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.file("Q470Data.bin")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("Q470Data.bin")), 0u);
