@@ -729,32 +729,34 @@ def drive(window, monitor, screen, seconds, phase):
     end = time.monotonic() + seconds
     next_shot = time.monotonic() + min(20, seconds / 3)
     while time.monotonic() < end:
-        before = wide_node.name
-        # The text is read at once, the pixels only after the window has repainted.
-        time.sleep(0.15)
-        # The layout moves when the speed warning shows or hides: measure every time.
-        x, y, w, h = window.extents(wide_node)
-        rows = Screen.pixels(x, y, w, h)
+        # The text is read at once, the pixels only once the window has repainted, which a
+        # busy machine may do late: a colour that does not fit yet is looked at again for
+        # as long as the text stays the same (up to a bound against a hang).
         after = wide_node.name
         try:
             value = float(after)
         except ValueError:
             value = None
-        if before == after and value is not None and value > 0:
+        give_up = time.monotonic() + 10
+        while value is not None and value > 0:
+            time.sleep(0.15)
+            # The layout moves when the speed warning shows or hides: measure every time.
+            x, y, w, h = window.extents(wide_node)
+            rows = Screen.pixels(x, y, w, h)
+            if wide_node.name != after:
+                break  # a new value came meanwhile: this reading proves nothing
             red = count_colour(rows, is_red)
             # Colour against the limit: red from the limit on, black below it.
-            if value >= WIDEBAND_LIMIT:
-                if red < 20:
-                    raise CheckFailed(f"{phase}: wideband {after} is at or above the limit "
-                                      f"{WIDEBAND_LIMIT} but not shown red ({red} red pixels "
-                                      f"in {w}x{h}+{x}+{y})")
-                seen["alarm_red"] += 1
-            else:
-                if red > 0:
-                    raise CheckFailed(f"{phase}: wideband {after} is below the limit "
-                                      f"{WIDEBAND_LIMIT} but shown red ({red} red pixels "
-                                      f"in {w}x{h}+{x}+{y})")
-                seen["alarm_black"] += 1
+            above = value >= WIDEBAND_LIMIT
+            if (red >= 20) if above else (red == 0):
+                seen["alarm_red" if above else "alarm_black"] += 1
+                break
+            if time.monotonic() > give_up:
+                raise CheckFailed(
+                    f"{phase}: wideband {after} is "
+                    + (f"at or above the limit {WIDEBAND_LIMIT} but not shown red"
+                       if above else f"below the limit {WIDEBAND_LIMIT} but shown red")
+                    + f" ({red} red pixels in {w}x{h}+{x}+{y})")
         seen["values"].add(after)
         seen["battery"].add(monitor.value("Battery"))
         seen["lat"].add(monitor.value("Latitude"))
