@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "Timings.h"
+
 #include "DataFolder.h"
 #include "ui_MainWindow.h"
 
@@ -11,7 +13,6 @@
 namespace kestrova {
 
 namespace {
-constexpr int splashMilliseconds = 2000;
 }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
@@ -44,7 +45,7 @@ void MainWindow::FormLoad() {
     // their own event loops, and the splash must not fire a second time meanwhile.
     splashTimer_->setSingleShot(true);
     connect(splashTimer_, &QTimer::timeout, this, &MainWindow::TimerTimeout);
-    splashTimer_->start(splashMilliseconds);
+    splashTimer_->start(Timings().splashMs);
     loaded_ = true;
 
     dataFolder() =

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     FtdiPort port(silent);
     port.loadLibrary();
     NoHost host;
-    CommandExchange::Limits limits;
+    Timings limits;
     limits.readAnswerMs = seconds * 1000;
     CommandExchange exchange(port, host, limits);
 

@@ -5,6 +5,7 @@
 #include "FtdiPort.h"
 #include "GpxWriter.h"
 #include "KmlWriter.h"
+#include "LinkReader.h"
 #include "LoggedTextParser.h"
 #include "MemoryDump.h"
 #include "MessageBoxes.h"
@@ -15,7 +16,6 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -176,30 +176,19 @@ bool DialogExport::downloadMemory(LoggedTrack& track) {
 }
 
 QByteArray DialogExport::readMemoryDump() {
+    // The deadline runs from the start and is not moved by arriving data: the instrument
+    // gets its time to begin, after which silence ends the download. The bytes are kept
+    // as they come, zero bytes included.
     QByteArray received;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        // The deadline runs from the start and is not moved by arriving data: the
-        // instrument gets its time to begin, after which silence ends the download.
-        int emptyPolls = 0;
-        std::uint32_t waiting = 0;
-        for (;;) {
-            QCoreApplication::processEvents();
-            waiting = port_ ? port_->rxQueueLength() : 0;
-            if (waiting > 0)
-                break;
-            if (clock.elapsed() >= downloadDeadlineMs && emptyPolls > 2) {
-                emptyPollsAtEnd_ = emptyPolls;
-                qDebug().noquote()
-                    << "Memory dump," << received.size() << "bytes:" << received.toHex(' ');
-                return received;
-            }
-            pauseWithEvents(downloadPollMs);
-            ++emptyPolls;
-        }
-        received.append(port_->readBytes(waiting));
-    }
+    const LinkReader::Result end = LinkReader(port_, *clock_).wait(
+        [&received](const QByteArray& chunk) {
+            received.append(chunk);
+            return false;
+        },
+        {timings.downloadPollMs, timings.downloadDeadlineMs});
+    emptyPollsAtEnd_ = end.emptyPolls;
+    qDebug().noquote() << "Memory dump," << received.size() << "bytes:" << received.toHex(' ');
+    return received;
 }
 
 void DialogExport::writeOutput(const LoggedTrack& track) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Clock.h"
 #include "SettingsFiles.h"
+#include "Timings.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -40,7 +42,7 @@ public:
     QString dumpPath() const;
 
     // Gathers the answer to the memory read command until the link falls silent: waits up
-    // to downloadDeadlineMs for the first byte, then takes bytes as long as they keep
+    // to timings.downloadDeadlineMs for the first byte, then takes bytes as long as they keep
     // coming, and ends after the deadline at the fourth empty poll in a row.
     QByteArray readMemoryDump();
 
@@ -55,9 +57,10 @@ public:
     // Steps the bar during a download; it has no parent and is deleted with the dialog.
     QTimer* exportProgressTimer = nullptr;
 
-    // The download's timing; tests shorten them.
-    int downloadDeadlineMs = 5000;
-    int downloadPollMs = 300;
+    // The download's timing (downloadDeadlineMs, downloadPollMs); tests shorten them.
+    Timings timings;
+    // Where the dialog reads time and waits (tests give it one they advance).
+    void useClock(Clock& clock) { clock_ = &clock; }
 
 signals:
     void diagClosed();
@@ -73,6 +76,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Clock* clock_ = &realClock();
     // The input steps; false when the export ends there with the dialog left open.
     bool readTextFile(LoggedTrack& track);
     bool downloadMemory(LoggedTrack& track);

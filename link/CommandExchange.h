@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Clock.h"
+#include "Timings.h"
+
 #include <QString>
 
 namespace kestrova {
@@ -18,26 +21,14 @@ public:
     virtual void showWarning(const QString& text) = 0;
 };
 
-// Waits for a given time while the GUI keeps running: a local event loop with a timer,
-// so an idle wait costs no processor time.
-void pauseWithEvents(int milliseconds);
-
-// The three ways of waiting for the instrument's answer. Every wait polls the port's
-// receive queue, processes GUI events between polls and measures its time limit from
-// its own start on a monotonic clock.
+// The three ways of waiting for the instrument's answer, on the link's one reader: each
+// polls the receive queue, lets events run between polls and measures its time limit
+// from its own start on the clock's monotonic time.
 class CommandExchange {
 public:
-    struct Limits {
-        int readAnswerMs = 210000; // readAnswer: long, for slow commands such as an erase
-        int shortAnswerMs = 500;   // awaitAnswer, pollAnswer
-        int pollIntervalMs = 100;  // pause between empty polls
-        int closingPauseMs = 100;  // after awaitAnswer and pollAnswer
-        int statusMs = 3000;       // how long an answer stays in the status bar
-    };
-
-    CommandExchange(FtdiPort& port, ExchangeHost& host) : port_(port), host_(host) {}
-    CommandExchange(FtdiPort& port, ExchangeHost& host, Limits limits)
-        : port_(port), host_(host), limits_(limits) {}
+    CommandExchange(FtdiPort& port, ExchangeHost& host, const Timings& timings = Timings(),
+                    Clock& clock = realClock())
+        : port_(port), host_(host), timings_(timings), clock_(clock) {}
 
     // Waits for a complete frame ("#" ... "*\r\n"); empty after the time-out and its warning.
     QString readAnswer();
@@ -50,17 +41,17 @@ public:
 
     static QString timeoutMessage();
 
-    const Limits& limits() const { return limits_; }
+    const Timings& timings() const { return timings_; }
 
 private:
-    // Reads what is queued, cut at its first zero byte, as UTF-8.
-    QString takeChunk(std::uint32_t waiting);
     // The wait shared by awaitAnswer and pollAnswer; false after a time-out.
     bool waitForFrameEnd(bool warn, QString gathered);
+    void takeAnswer(const QString& answer);
 
     FtdiPort& port_;
     ExchangeHost& host_;
-    Limits limits_;
+    Timings timings_;
+    Clock& clock_;
 };
 
 } // namespace kestrova

@@ -2,7 +2,6 @@
 
 #include "FtdiPort.h"
 
-#include <QCollator>
 #include <QDebug>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -15,11 +14,7 @@ namespace kestrova {
 
 namespace {
 
-struct ListedDevice {
-    QString portName; // what QSerialPort opens
-    QByteArray description;
-    QByteArray serial; // at most 15 bytes: the caller's buffer holds 16 with the NUL
-};
+using ListedDevice = SerialDeviceDriver::Listed;
 
 // The driver's state: the entry points are plain functions without a context, as a
 // loaded library's are. Everything runs on the GUI thread.
@@ -42,6 +37,31 @@ QByteArray clipped(const QByteArray& text, int length) {
     return text.left(length);
 }
 
+// Names compared with their runs of digits as numbers: ttyUSB2 before ttyUSB10. (The
+// toolkit's collator does this only with some locales and back ends.)
+bool naturalLess(const QString& a, const QString& b) {
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            const int fromA = i, fromB = j;
+            while (i < a.size() && a[i].isDigit())
+                ++i;
+            while (j < b.size() && b[j].isDigit())
+                ++j;
+            const qulonglong x = a.mid(fromA, i - fromA).toULongLong();
+            const qulonglong y = b.mid(fromB, j - fromB).toULongLong();
+            if (x != y)
+                return x < y;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 void listDevices() {
     DriverState& s = state();
     s.devices.clear();
@@ -49,28 +69,11 @@ void listDevices() {
         s.devices.push_back({s.explicitPath, FtdiPort::converterDescription, "PORT"});
         return;
     }
-    QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    QCollator natural;
-    natural.setNumericMode(true); // ttyUSB2 before ttyUSB10
-    std::sort(ports.begin(), ports.end(), [&](const QSerialPortInfo& a, const QSerialPortInfo& b) {
-        return natural.compare(a.portName(), b.portName()) < 0;
-    });
-    int index = 0;
-    for (const QSerialPortInfo& info : ports) {
-        ListedDevice d;
-        d.portName = info.systemLocation();
-        d.description = clipped(info.description().toLocal8Bit(), maxDescriptionLength);
-        // A serial number that is missing, too long or taken already gets a stand-in, so
-        // that opening by serial number always finds exactly this port.
-        QByteArray serial = info.serialNumber().toLocal8Bit();
-        const bool taken = std::any_of(s.devices.begin(), s.devices.end(),
-                                       [&](const ListedDevice& o) { return o.serial == serial; });
-        if (serial.isEmpty() || serial.size() > maxSerialLength || taken)
-            serial = "DEV" + QByteArray::number(index);
-        d.serial = serial;
-        s.devices.push_back(d);
-        ++index;
-    }
+    std::vector<SerialDeviceDriver::SystemPort> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ports.push_back(
+            {info.portName(), info.systemLocation(), info.description(), info.serialNumber()});
+    s.devices = SerialDeviceDriver::listPorts(std::move(ports));
 }
 
 void copyText(char* target, const QByteArray& text, int capacity) {
@@ -148,7 +151,7 @@ d2xx::Status KESTROVA_D2XX_CALL openExEntry(void* argument, std::uint32_t flags,
         listDevices();
     for (const ListedDevice& d : s.devices)
         if (d.serial == serial)
-            return openPort(d.portName, handle);
+            return openPort(d.location, handle);
     return d2xx::noDevice;
 }
 
@@ -158,7 +161,7 @@ d2xx::Status KESTROVA_D2XX_CALL openEntry(int deviceNumber, d2xx::Handle* handle
         listDevices();
     if (deviceNumber < 0 || static_cast<std::size_t>(deviceNumber) >= s.devices.size() || !handle)
         return d2xx::noDevice;
-    return openPort(s.devices[static_cast<std::size_t>(deviceNumber)].portName, handle);
+    return openPort(s.devices[static_cast<std::size_t>(deviceNumber)].location, handle);
 }
 
 d2xx::Status KESTROVA_D2XX_CALL closeEntry(d2xx::Handle handle) {
@@ -262,6 +265,25 @@ d2xx::Status KESTROVA_D2XX_CALL setDataCharacteristicsEntry(d2xx::Handle handle,
 }
 
 } // namespace
+
+std::vector<SerialDeviceDriver::Listed> SerialDeviceDriver::listPorts(std::vector<SystemPort> ports) {
+    std::stable_sort(ports.begin(), ports.end(), [](const SystemPort& a, const SystemPort& b) {
+        return naturalLess(a.name, b.name);
+    });
+    std::vector<Listed> listed;
+    int index = 0;
+    for (const SystemPort& port : ports) {
+        QByteArray serial = port.serialNumber.toLocal8Bit();
+        const bool taken = std::any_of(listed.begin(), listed.end(),
+                                       [&](const Listed& o) { return o.serial == serial; });
+        if (serial.isEmpty() || serial.size() > maxSerialLength || taken)
+            serial = "DEV" + QByteArray::number(index);
+        listed.push_back(
+            {port.location, clipped(port.description.toLocal8Bit(), maxDescriptionLength), serial});
+        ++index;
+    }
+    return listed;
+}
 
 d2xx::EntryPoints SerialDeviceDriver::entryPoints(const QString& devicePath) {
     state().explicitPath = devicePath;

@@ -2,7 +2,10 @@
 
 #include "D2xxApi.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace kestrova {
 
@@ -13,6 +16,24 @@ namespace kestrova {
 class SerialDeviceDriver {
 public:
     static d2xx::EntryPoints entryPoints(const QString& devicePath);
+
+    // A serial port as the system describes it.
+    struct SystemPort {
+        QString name;     // "ttyUSB0"
+        QString location; // "/dev/ttyUSB0"
+        QString description;
+        QString serialNumber;
+    };
+    // A port as the driver lists it to the program.
+    struct Listed {
+        QString location;       // what is opened
+        QByteArray description; // at most 63 bytes
+        QByteArray serial;      // at most 15 bytes, unique in the list
+    };
+    // The ports in natural order of their names (ttyUSB2 before ttyUSB10); a serial number
+    // that is missing, too long or taken already gets the stand-in "DEV" + position, so
+    // that opening by serial number always finds exactly that port.
+    static std::vector<Listed> listPorts(std::vector<SystemPort> ports);
 };
 
 } // namespace kestrova

@@ -18,7 +18,8 @@ namespace {
 constexpr int sampleRate = 22050;
 }
 
-AlarmTone::AlarmTone(bool windows10, QObject* parent) : QObject(parent) {
+AlarmTone::AlarmTone(bool windows10, QObject* parent)
+    : QObject(parent), toolkitBeep([] { QApplication::beep(); }) {
 #if defined(Q_OS_WIN)
     if (windows10) {
         route_ = Route::SystemTone;
@@ -81,7 +82,7 @@ void AlarmTone::play() {
         output_->start(buffer_.get());
         break;
     case Route::ToolkitBeep:
-        QApplication::beep();
+        toolkitBeep();
         break;
     }
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QAudioOutput;
@@ -33,6 +34,8 @@ public:
 
     enum class Route { SystemTone, AudioOutput, ToolkitBeep };
     Route route() const { return route_; }
+    // The last resort's sound; tests count it.
+    std::function<void()> toolkitBeep;
 
 private:
     Route route_ = Route::ToolkitBeep;

@@ -1,6 +1,7 @@
 #include "ViewerUi.h"
 
 #include "FtdiPort.h"
+#include "LinkReader.h"
 #include "MessageBoxes.h"
 #include "frmAbout.h"
 #include "frmPBar.h"
@@ -33,7 +34,6 @@ namespace kestrova {
 namespace {
 
 const QString title = QStringLiteral("Kestrova"); // message boxes: never translated
-constexpr int statusMs = 3000;
 
 } // namespace
 
@@ -86,7 +86,7 @@ void ViewerUi::setButtons(std::initializer_list<QWidget*> widgets, bool enabled)
 }
 
 CommandExchange ViewerUi::exchange() {
-    return CommandExchange(*port_, *this, exchangeLimits);
+    return CommandExchange(*port_, *this, timings, *clock_);
 }
 
 QString ViewerUi::readAnswer() {
@@ -192,7 +192,7 @@ bool ViewerUi::disableWifi() {
 }
 
 void ViewerUi::connectInstrument(ConnectForm form) {
-    if (!log_.open(dataFolder_, QDateTime::currentDateTime())) {
+    if (!log_.open(dataFolder_, clock_->localNow())) {
         messageBoxes().warning(
             this, title,
             QCoreApplication::translate("ViewerUi", "Error while creating the log file."));
@@ -377,7 +377,7 @@ void ViewerUi::closeEvent(QCloseEvent* event) {
         if (ledTimer03s_)
             ledTimer03s_->stop();
     }
-    pauseWithEvents(100);
+    clock_->pauseWithEvents(timings.beforeCloseMs);
     if (port_)
         port_->closeDevice();
     writeSettingsFile(settingsPath_, distance_);
@@ -534,7 +534,7 @@ bool ViewerUi::eraseMemory(bool fromDeleteButton) {
         finishProgress();
         return fail();
     }
-    pauseWithEvents(3000);
+    clock_->pauseWithEvents(timings.erasePauseMs);
     port_->writeText("#BMSERM*");
     const QString answer = readAnswer();
     finishProgress();
@@ -562,11 +562,11 @@ void ViewerUi::on_pbStop_clicked() {
                true);
     if (acquisitionState_ != 0) {
         log_.close();
-        if (!log_.open(dataFolder_, QDateTime::currentDateTime()))
+        if (!log_.open(dataFolder_, clock_->localNow()))
             return;
     }
     acquisitionState_ = 0;
-    pauseWithEvents(30);
+    clock_->pauseWithEvents(timings.beforeStopQueryMs);
     port_->writeText("#BM?MES*");
     // The bytes of a block the loop had begun: the rest of it comes before the answer.
     exchange().awaitAnswer(takeUnfinishedBlock());
@@ -593,21 +593,10 @@ void ViewerUi::runAcquisition() {
     // pauses below and take their answers before this loop reads again.
     const QString blockEnd = QStringLiteral("*\r\n");
     while (acquisitionState_ == 1 || acquisitionState_ == 2) {
-        while (!unfinishedBlock_.contains(blockEnd)) {
-            QCoreApplication::processEvents();
-            if (acquisitionState_ == 0)
-                break; // Stop: the instrument need not send another block
-            const std::uint32_t waiting = port_->rxQueueLength();
-            if (waiting == 0) {
-                pauseWithEvents(idlePollMs);
-                continue;
-            }
-            QByteArray chunk = port_->readBytes(waiting);
-            const int zero = chunk.indexOf('\0');
-            if (zero >= 0)
-                chunk.truncate(zero);
-            unfinishedBlock_ += QString::fromUtf8(chunk);
-        }
+        LinkReader(port_.get(), *clock_)
+            .gatherText(unfinishedBlock_, LinkReader::holdsFrameEnd, {timings.idlePollMs, std::nullopt},
+                        // Stop: the instrument need not send another block.
+                        [this] { return acquisitionState_ == 0; });
         // After any stall of this loop (a message box, a busy machine, a burst from the
         // converter) one read may end a block and hold the next ones: each is handled on
         // its own, oldest first, so the log keeps one line a block and the newest values
@@ -623,7 +612,7 @@ void ViewerUi::runAcquisition() {
             break;
         for (const QString& block : blocks)
             handleBlock(block);
-        pauseWithEvents(afterBlockMs);
+        clock_->pauseWithEvents(timings.afterBlockMs);
     }
     ledTimer1s_->stop();
     ledTimer03s_->stop();
@@ -631,10 +620,10 @@ void ViewerUi::runAcquisition() {
 }
 
 void ViewerUi::handleBlock(QString block) {
-    statusBar()->showMessage(block, statusMs);
+    statusBar()->showMessage(block, timings.statusMs);
     block.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
     log_.append(block + QStringLiteral("\r\n"));
-    QCoreApplication::processEvents();
+    clock_->processEvents();
     const std::string text = block.toStdString();
     if (block.contains(QStringLiteral("MES="))) {
         if (const auto reading = battery_.update(text)) {
@@ -698,7 +687,7 @@ void ViewerUi::evaluateGps(const std::string& block) {
     if (r.newSecond) {
         if (options_.speedDisplay)
             ui_->lbSpeed->setText(QString::fromStdString(r.speedLine));
-        QCoreApplication::processEvents();
+        clock_->processEvents();
         ui_->lbWarning->setVisible(r.tooFast);
         if (r.tooFast)
             soundAlarm();
@@ -713,7 +702,7 @@ void ViewerUi::soundAlarm() {
     if (!alarmTone_)
         alarmTone_ = new AlarmTone(windows10_, this);
     alarmTone_->play();
-    QCoreApplication::processEvents();
+    clock_->processEvents();
 }
 
 void ViewerUi::slotLedTimer_1s() {
@@ -743,7 +732,7 @@ void ViewerUi::updateLed() {
         ui_->pbGpsLed->setStyleSheet(gpsLedStyle_);
         gpsLedLit_ = true;
     }
-    QCoreApplication::processEvents();
+    clock_->processEvents();
 }
 
 void ViewerUi::slotUpdatePB() {
@@ -755,26 +744,21 @@ void ViewerUi::on_pbTime_clicked() {
 }
 
 void ViewerUi::setInstrumentClock() {
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yy hh.mm.ss"));
+    const QString now = clock_->localNow().toString(QStringLiteral("dd.MM.yy hh.mm.ss"));
     const QString date = now.section(QLatin1Char(' '), 0, 0);
     const QString time = now.section(QLatin1Char(' '), 1, 1);
-    const auto takeWaiting = [this] {
-        QByteArray bytes = port_->readBytes(port_->rxQueueLength());
-        const int zero = bytes.indexOf('\0');
-        if (zero >= 0)
-            bytes.truncate(zero);
-        return bytes;
-    };
+    LinkReader reader(port_.get(), *clock_);
+    const auto takeWaiting = [&reader] { return LinkReader::textOf(reader.takeQueued()); };
     // Each clock command goes out in three writes: head, value, end.
     port_->writeText("#BMSCLD ");
     port_->writeText(date.toLocal8Bit().constData());
     port_->writeText("*");
-    pauseWithEvents(100);
+    clock_->pauseWithEvents(timings.clockEchoMs);
     takeWaiting();
     port_->writeText("#BMSCLT ");
     port_->writeText(time.toLocal8Bit().constData());
     port_->writeText("*");
-    pauseWithEvents(100);
+    clock_->pauseWithEvents(timings.clockEchoMs);
     const ClockResult result =
         checkClockEcho(takeWaiting().toStdString(), date.toStdString(), time.toStdString());
     QString status;
@@ -793,9 +777,9 @@ void ViewerUi::setInstrumentClock() {
             "ViewerUi", "Error, time not changed, please check the instrument connection");
         break;
     }
-    statusBar()->showMessage(status, statusMs);
+    statusBar()->showMessage(status, timings.statusMs);
     log_.append(status);
-    QCoreApplication::processEvents();
+    clock_->processEvents();
 }
 
 void ViewerUi::on_actionLimits_triggered() {

@@ -64,8 +64,8 @@ public:
     std::function<QString()> systemLocaleName;
     // Where the release data file is looked for: the program's folder; tests replace it.
     QString releaseFolder;
-    // The waits' time limits; tests shorten them.
-    CommandExchange::Limits exchangeLimits;
+    // Every delay and time limit of the dialogue with the instrument; tests shorten them.
+    Timings timings;
 
     Ui::ViewerUi* ui() const { return ui_.get(); }
     FtdiPort* port() const { return port_.get(); }
@@ -86,9 +86,8 @@ public:
     const QString& currentLanguage() const { return currentLanguage_; }
     const ReleaseInfo& releaseInfo() const { return release_; }
     frmAbout* aboutWindow() const { return aboutWindow_.get(); }
-    // The block reader's pauses; tests may shorten them.
-    int idlePollMs = 50;
-    int afterBlockMs = 100;
+    // Where the window reads time and waits (tests give it one they advance).
+    void useClock(Clock& clock) { clock_ = &clock; }
 
 public slots:
     void slotLanguageChanged(QAction* action);
@@ -145,6 +144,7 @@ private:
     bool skipCloseQuestion_ = false;
     int acquisitionState_ = 0;
     int acquisitionLoopDepth_ = 0;
+    Clock* clock_ = &realClock();
     // What the acquisition loop has read of a block whose end has not come yet.
     QString unfinishedBlock_;
     std::unique_ptr<FtdiPort> port_;

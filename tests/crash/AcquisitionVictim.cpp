@@ -108,11 +108,11 @@ int main(int argc, char** argv) {
 
     // Deliberately leaked: the process is killed, never closed.
     auto* w = new kestrova::ViewerUi(*options, folder);
-    w->exchangeLimits.readAnswerMs = 5000;
-    w->exchangeLimits.pollIntervalMs = 20;
-    w->exchangeLimits.closingPauseMs = 20;
-    w->idlePollMs = 10;
-    w->afterBlockMs = 10;
+    w->timings.readAnswerMs = 5000;
+    w->timings.pollIntervalMs = 20;
+    w->timings.closingPauseMs = 20;
+    w->timings.idlePollMs = 10;
+    w->timings.afterBlockMs = 10;
     w->endProcess = [](int) { _exit(5); };
     w->show();
     w->initialiseAfterSplash();

@@ -1,8 +1,8 @@
 #include "CommandExchange.h"
 #include "FtdiPort.h"
 #include "ScriptedDriver.h"
+#include "TestClock.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 
@@ -10,6 +10,7 @@
 
 using namespace kestrova;
 using kestrova::test::ScriptedDriver;
+using kestrova::test::TestClock;
 
 namespace {
 
@@ -24,10 +25,12 @@ struct RecordingHost : ExchangeHost {
     void showWarning(const QString& text) override { warnings << text; }
 };
 
+// The waits run on a test clock: the script's chunks come at its times, and every limit
+// is reached without real waiting.
 class CommandExchangeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        driver().start();
+        driver().start(clock);
         LinkDriver d;
         d.kind = LinkDriver::Kind::Table;
         d.table = ScriptedDriver::entryPoints();
@@ -36,11 +39,15 @@ protected:
     }
     static ScriptedDriver& driver() { return ScriptedDriver::instance(); }
     CommandExchange exchange(int readLimitMs = 210000) {
-        CommandExchange::Limits limits;
+        Timings limits;
         limits.readAnswerMs = readLimitMs;
-        return CommandExchange(*port, host, limits);
+        return CommandExchange(*port, host, limits, clock);
     }
+    // Restarts the script at the clock's present time.
+    void restart() { driver().start(clock); }
+    qint64 now() { return clock.monotonicMs(); }
 
+    TestClock clock;
     std::unique_ptr<FtdiPort> port;
     RecordingHost host;
 };
@@ -50,16 +57,14 @@ protected:
 TEST_F(CommandExchangeTest, FrameSplitBeforeItsLineEndIsTakenOnlyWhenComplete) {
     driver().add(0, "#BM MDM=0*");
     driver().add(250, "\r\n");
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(exchange().readAnswer(), "#BM MDM=0*\r\n");
-    EXPECT_GE(clock.elapsed(), 250);
+    EXPECT_GE(now(), 250);
     EXPECT_EQ(host.log, QStringList{"#BM MDM=0*\r\n"});
     EXPECT_EQ(host.statuses, QStringList{"#BM MDM=0*\r\n"});
     EXPECT_EQ(host.statusTimes, QList<int>{3000});
     EXPECT_TRUE(host.warnings.isEmpty());
 
-    driver().start();
+    restart();
     driver().add(0, "#BM MES=0*");
     driver().add(150, "\r\n");
     EXPECT_TRUE(exchange().pollAnswer());
@@ -72,13 +77,13 @@ TEST_F(CommandExchangeTest, FrameWithoutStartIsRefusedOnlyByReadAnswer) {
     EXPECT_EQ(host.warnings, QStringList{CommandExchange::timeoutMessage()});
     EXPECT_TRUE(host.log.isEmpty()) << "a timed-out wait logs nothing";
 
-    driver().start();
+    restart();
     driver().add(0, "BM MDM=0*\r\n");
     exchange().awaitAnswer();
     EXPECT_EQ(host.log, QStringList{"BM MDM=0*\r\n"});
     EXPECT_EQ(host.warnings.size(), 1);
 
-    driver().start();
+    restart();
     driver().add(0, "BM MDM=0*\r\n");
     EXPECT_TRUE(exchange().pollAnswer());
 }
@@ -90,10 +95,8 @@ TEST_F(CommandExchangeTest, ChunkIsCutAtItsFirstZeroByte) {
 }
 
 TEST_F(CommandExchangeTest, ShortWaitsGiveUpAfterTheLimitAndThreeEmptyPolls) {
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(exchange().pollAnswer());
-    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_EQ(now(), 500) << "five empty polls 100 ms apart, the limit reached at the last";
     EXPECT_GE(driver().queuePolls, 4);
     EXPECT_TRUE(host.warnings.isEmpty()) << "pollAnswer is silent";
 
@@ -103,10 +106,8 @@ TEST_F(CommandExchangeTest, ShortWaitsGiveUpAfterTheLimitAndThreeEmptyPolls) {
 }
 
 TEST_F(CommandExchangeTest, ReadAnswerWarnsAfterItsLimit) {
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(exchange(400).readAnswer(), QString());
-    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_EQ(now(), 400);
     EXPECT_EQ(host.warnings, QStringList{"Data receiving: Timeout occured."});
 }
 
@@ -114,20 +115,21 @@ TEST_F(CommandExchangeTest, BytesThatKeepComingKeepTheWaitOpen) {
     // Never a frame, but never three empty polls in a row either: past the limit.
     for (int t = 0; t <= 900; t += 60)
         driver().add(t, "x");
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(exchange(300).readAnswer(), QString());
-    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_GE(now(), 900);
     EXPECT_EQ(host.warnings.size(), 1);
 }
 
+// On the real clock: a wait pauses in an event loop of its own, so timers keep firing.
 TEST_F(CommandExchangeTest, WaitsKeepTheEventLoopRunning) {
+    driver().start(realClock());
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(20);
     driver().add(400, "#BM EEM=OK*\r\n");
-    EXPECT_EQ(exchange().readAnswer(), "#BM EEM=OK*\r\n");
+    Timings limits;
+    EXPECT_EQ(CommandExchange(*port, host, limits, realClock()).readAnswer(), "#BM EEM=OK*\r\n");
     // The answer is not there at the first poll, so the wait pauses at least once, and
     // the timer is due before that pause ends. How often it fires beyond that depends on
     // how much of the 400 ms the process was given the processor.
@@ -138,7 +140,51 @@ TEST_F(CommandExchangeTest, WaitsKeepTheEventLoopRunning) {
     EXPECT_GE(ticks, 1);
 }
 
-TEST_F(CommandExchangeTest, TimeIsMeasuredOnAMonotonicClock) {
-    // Time limits run from the start of each wait, unaffected by the wall clock.
-    EXPECT_EQ(QElapsedTimer::clockType(), QElapsedTimer::MonotonicClock);
+// A wait's limit is measured on monotonic time: the local clock set back (a wait that
+// runs over midnight, a clock change, the user setting the date) neither stretches nor
+// shortens it.
+TEST_F(CommandExchangeTest, TheLocalClockDoesNotMoveTheLimit) {
+    clock.setLocalNow(QDateTime(QDate(2020, 3, 5), QTime(23, 59, 59, 950)));
+    int passes = 0;
+    clock.onEvents([&] {
+        clock.setLocalNow(clock.localNow().addDays(-1)); // each pass a day earlier
+        // A wait on the local clock would never end: give it a frame after a while.
+        if (++passes == 1000)
+            driver().add(0, "#BM MDM=0*\r\n");
+    });
+    EXPECT_EQ(exchange(700).readAnswer(), QString());
+    EXPECT_EQ(host.warnings, QStringList{CommandExchange::timeoutMessage()});
+    EXPECT_EQ(now(), 700);
+}
+
+// A frame end before the first "#" (a paused instrument's line just before the answer)
+// is not the answer's end: readAnswer reads on to the end that follows the "#", and
+// logs the line with the answer.
+TEST_F(CommandExchangeTest, FrameEndBeforeTheFrameStartDoesNotEndTheAnswer) {
+    const QString paused = QStringLiteral("PAUSED\r\n*\r\n");
+    driver().add(0, "PAUSED\r\n*\r\n#BM PRB=EZ-4K-7");
+    driver().add(100, "2:12/11/19;V/m:0.20:200.00*\r\n");
+    EXPECT_EQ(exchange().readAnswer(), paused + "#BM PRB=EZ-4K-72:12/11/19;V/m:0.20:200.00*\r\n");
+    EXPECT_GE(now(), 100);
+    EXPECT_EQ(host.log.size(), 1);
+
+    // Whole in one read, as before.
+    restart();
+    driver().add(0, "PAUSED\r\n*\r\n#BM MDM=0*\r\n");
+    EXPECT_EQ(exchange().readAnswer(), paused + "#BM MDM=0*\r\n");
+    // A "#" with no end after it, however many ends came before, is still waited for.
+    restart();
+    driver().add(0, "*\r\n*\r\n#BM");
+    EXPECT_EQ(exchange(300).readAnswer(), QString());
+    EXPECT_EQ(host.warnings, QStringList{CommandExchange::timeoutMessage()});
+}
+
+// Stop hands its wait the part of a block the acquisition loop had read: it is logged in
+// front of the rest, as one entry.
+TEST_F(CommandExchangeTest, AwaitAnswerLogsTheTextItWasGivenFirst) {
+    driver().add(0, ";3.95V\r\n*\r\n#BM MES=0.50;0.20;0.10;0.05;V/m;3.95V*\r\n");
+    exchange().awaitAnswer(QStringLiteral("MES=0.40;0.20;0.10;0.05;V/m"));
+    EXPECT_EQ(host.log, QStringList{"MES=0.40;0.20;0.10;0.05;V/m;3.95V\r\n*\r\n"
+                                    "#BM MES=0.50;0.20;0.10;0.05;V/m;3.95V*\r\n"});
+    EXPECT_TRUE(host.warnings.isEmpty());
 }

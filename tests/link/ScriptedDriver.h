@@ -1,13 +1,13 @@
 #pragma once
 
 // A driver whose received bytes follow a script: each chunk becomes readable at its time
-// (milliseconds after start()) and is read as one piece, so a test decides exactly how
-// an answer is cut. What the port writes is recorded.
+// (milliseconds after start(), on the clock given to start()) and is read as one piece, so
+// a test decides exactly how an answer is cut. What the port writes is recorded.
 
+#include "Clock.h"
 #include "D2xxApi.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -23,11 +23,12 @@ public:
         return driver;
     }
 
-    void start() {
+    void start(Clock& on = realClock()) {
         chunks.clear();
         written.clear();
         queuePolls = 0;
-        clock.start();
+        clock = &on;
+        startedAt = on.monotonicMs();
     }
     void add(qint64 atMs, const QByteArray& bytes) { chunks.emplace_back(atMs, bytes); }
 
@@ -68,10 +69,13 @@ public:
     std::deque<std::pair<qint64, QByteArray>> chunks;
     QByteArray written;
     int queuePolls = 0;
-    QElapsedTimer clock;
+    Clock* clock = &realClock();
+    qint64 startedAt = 0;
 
 private:
-    bool ready() const { return !chunks.empty() && clock.elapsed() >= chunks.front().first; }
+    bool ready() const {
+        return !chunks.empty() && clock->monotonicMs() - startedAt >= chunks.front().first;
+    }
 };
 
 } // namespace kestrova::test

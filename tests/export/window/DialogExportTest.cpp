@@ -488,8 +488,8 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
             << "the vehicle moves between blocks, so no points are spread";
 
     auto d = dialog(port.get(), true);
-    d->downloadDeadlineMs = 1000;
-    d->downloadPollMs = 100;
+    d->timings.downloadDeadlineMs = 1000;
+    d->timings.downloadPollMs = 100;
     d->ui()->rdToGPX->setChecked(true);
     answers = {path("drive.gpx")};
     d->ui()->pbExport->click();
@@ -512,8 +512,8 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
 
     // The memory is kept: a second download gives the same points as a map.
     auto k = dialog(port.get(), true);
-    k->downloadDeadlineMs = 1000;
-    k->downloadPollMs = 100;
+    k->timings.downloadDeadlineMs = 1000;
+    k->timings.downloadPollMs = 100;
     answers = {path("drive.kml")};
     k->ui()->pbExport->click();
     pugi::xml_document kml;
@@ -529,8 +529,8 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     auto port = simulatedPort();
     writeFile(dir.file("Q470Data.bin"), "an older download");
     auto d = dialog(port.get(), true);
-    d->downloadDeadlineMs = 2000;
-    d->downloadPollMs = 100;
+    d->timings.downloadDeadlineMs = 2000;
+    d->timings.downloadPollMs = 100;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
 
     bool sawDownload = false;
@@ -558,7 +558,7 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     EXPECT_TRUE(sawDownload);
     // A download that ended at the third empty poll would not have waited for its
     // deadline. (How many polls fit in it depends on how busy the machine is.)
-    EXPECT_GE(clock.elapsed(), d->downloadDeadlineMs);
+    EXPECT_GE(clock.elapsed(), d->timings.downloadDeadlineMs);
     EXPECT_GT(d->emptyPollsAtEnd(), 2);
     EXPECT_NE(readFile(commands).find("#BM?MBR*"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.file("Q470Data.bin")));
@@ -599,8 +599,8 @@ TEST_F(ExportDialog, DumpFileThatCannotBeCreatedStopsBeforeTheCommand) {
 // The stored dump is replaced by a folder while the download runs: it cannot be read back.
 TEST_F(ExportDialog, DumpThatCannotBeReadBackIsReported) {
     auto d = dialog(nullptr, true);
-    d->downloadDeadlineMs = 300;
-    d->downloadPollMs = 50;
+    d->timings.downloadDeadlineMs = 300;
+    d->timings.downloadPollMs = 50;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
     const std::string dump = dir.file("Q470Data.bin");
     QTimer::singleShot(50, d.get(), [&] {

@@ -184,11 +184,11 @@ protected:
         QString error;
         auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
-        w->exchangeLimits.readAnswerMs = 1500;
-        w->exchangeLimits.pollIntervalMs = 20;
-        w->exchangeLimits.closingPauseMs = 20;
-        w->idlePollMs = 10;
-        w->afterBlockMs = 10;
+        w->timings.readAnswerMs = 1500;
+        w->timings.pollIntervalMs = 20;
+        w->timings.closingPauseMs = 20;
+        w->timings.idlePollMs = 10;
+        w->timings.afterBlockMs = 10;
         w->endProcess = [](int) {};
         w->show();
         w->initialiseAfterSplash();

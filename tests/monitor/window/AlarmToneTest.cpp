@@ -27,10 +27,14 @@ TEST(AlarmTone, ToneIsAThousandHertzForATenthOfASecond) {
     EXPECT_LT(peak, 32767) << "no clipping";
 }
 
-TEST(AlarmTone, PlaysOnWhateverOutputThereIs) {
+// Every alarm sounds once, on one route: the generated tone where there is an audio
+// output (the test machine may have none), else the toolkit's beep, never both.
+TEST(AlarmTone, EachAlarmSoundsOnceOnItsRoute) {
     AlarmTone tone(false);
-    // The test machine may have no audio output at all: the toolkit's beep stands in.
-    EXPECT_NE(tone.route(), AlarmTone::Route::SystemTone);
+    EXPECT_NE(tone.route(), AlarmTone::Route::SystemTone) << "the system's tone is Windows 10's";
+    int beeps = 0;
+    tone.toolkitBeep = [&beeps] { ++beeps; };
     tone.play();
     tone.play(); // a second alarm while the first sounds restarts it
+    EXPECT_EQ(beeps, tone.route() == AlarmTone::Route::ToolkitBeep ? 2 : 0);
 }

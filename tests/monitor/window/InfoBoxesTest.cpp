@@ -38,7 +38,7 @@ protected:
         QString error;
         auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
-        w->exchangeLimits.readAnswerMs = 600;
+        w->timings.readAnswerMs = 600;
         w->endProcess = [](int) {};
         w->systemLocaleName = [locale] { return locale; };
         w->releaseFolder = QString::fromStdString(dir.path().string());

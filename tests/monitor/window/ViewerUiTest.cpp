@@ -56,7 +56,7 @@ protected:
         std::optional<LinkOptions> o =
             LinkOptions::parse(QStringList{"--d2xx", KESTROVA_SIM_D2XX} + arguments, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
-        w->exchangeLimits.readAnswerMs = 600;
+        w->timings.readAnswerMs = 600;
         w->endProcess = [this](int status) { exitStatus = status; };
         w->show();
         w->initialiseAfterSplash();
