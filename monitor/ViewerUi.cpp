@@ -839,6 +839,8 @@ void ViewerUi::on_actionAbout_triggered() {
 void ViewerUi::on_pbExportData_clicked() {
     setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, false);
     auto* dialog = new DialogExport(port_.get(), instrumentConnected_, dataFolder_, limits_);
+    dialog->useClock(*clock_);
+    dialog->timings = timings;
     connect(dialog, &DialogExport::diagClosed, this, &ViewerUi::on_dialogExportData_closed);
     // The dialog refuses to close while its export runs, so deleting it on close never
     // pulls it from under itself.

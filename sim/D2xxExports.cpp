@@ -58,7 +58,12 @@ SimulatedD2xx& driver() {
     return d;
 }
 
+// Where the instruments' time comes from: the steady clock, or a test's own clock.
+long long (*clockSource)() = nullptr;
+
 SimTime now() {
+    if (clockSource)
+        return SimTime(clockSource());
     return std::chrono::duration_cast<SimTime>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
@@ -157,6 +162,13 @@ KESTROVA_SIM_EXPORT void KestrovaSim_Unplug() {
     std::lock_guard<std::mutex> lock(driverLock());
     for (SimulatedInstrument* i : driver().instruments())
         i->unplug(now());
+}
+
+// From now on the instruments read their time from `source` (milliseconds of a
+// monotonic clock), the clock a test runs the program on; null: the steady clock again.
+KESTROVA_SIM_EXPORT void KestrovaSim_UseClock(long long (*source)()) {
+    std::lock_guard<std::mutex> lock(driverLock());
+    clockSource = source;
 }
 
 // 1 when no instrument has bytes on their way or unread.

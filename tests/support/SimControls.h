@@ -20,7 +20,9 @@ public:
         hold_ = reinterpret_cast<void (*)(int)>(dlsym(handle_, "KestrovaSim_HoldStream"));
         quiet_ = reinterpret_cast<int (*)()>(dlsym(handle_, "KestrovaSim_Quiet"));
         unplug_ = reinterpret_cast<void (*)()>(dlsym(handle_, "KestrovaSim_Unplug"));
-        if (!hold_ || !quiet_ || !unplug_)
+        useClock_ =
+            reinterpret_cast<void (*)(long long (*)())>(dlsym(handle_, "KestrovaSim_UseClock"));
+        if (!hold_ || !quiet_ || !unplug_ || !useClock_)
             throw std::runtime_error(std::string("no test controls in ") + library);
     }
     ~SimControls() { dlclose(handle_); }
@@ -32,12 +34,15 @@ public:
     // Nothing on its way over the line and nothing unread.
     bool quiet() const { return quiet_() != 0; }
     void unplug() const { unplug_(); }
+    // The instruments' time from now on: the test's clock instead of the steady clock.
+    void useClock(long long (*now)()) const { useClock_(now); }
 
 private:
     void* handle_;
     void (*hold_)(int) = nullptr;
     int (*quiet_)() = nullptr;
     void (*unplug_)() = nullptr;
+    void (*useClock_)(long long (*)()) = nullptr;
 };
 
 } // namespace kestrova::test

@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace kestrova::test {
@@ -33,8 +34,12 @@ public:
     void advance(qint64 milliseconds) { now_ += milliseconds; }
     // The local date and time at this moment; the monotonic time is not moved.
     void setLocalNow(const QDateTime& at) { wallAtZero_ = at.addMSecs(-now_); }
-    // Runs at every event pass of the program's waits.
-    void onEvents(std::function<void()> hook) { hooks_.push_back(std::move(hook)); }
+    // Runs `hook` at every event pass of the program's waits, until removed.
+    int onEvents(std::function<void()> hook) {
+        hooks_[++lastHook_] = std::move(hook);
+        return lastHook_;
+    }
+    void removeHook(int id) { hooks_.erase(id); }
     int pauses() const { return pauses_; }
 
 private:
@@ -42,14 +47,19 @@ private:
         if (inHooks_)
             return; // a hook's own waits do not call the hooks again
         inHooks_ = true;
-        for (std::size_t i = 0; i < hooks_.size(); ++i)
-            hooks_[i]();
+        std::vector<int> ids;
+        for (const auto& entry : hooks_)
+            ids.push_back(entry.first);
+        for (int id : ids) // a hook may remove hooks
+            if (const auto hook = hooks_.find(id); hook != hooks_.end())
+                hook->second();
         inHooks_ = false;
     }
 
     qint64 now_ = 0;
     QDateTime wallAtZero_ = QDateTime(QDate(2020, 3, 5), QTime(10, 0, 0));
-    std::vector<std::function<void()>> hooks_;
+    std::map<int, std::function<void()>> hooks_;
+    int lastHook_ = 0;
     bool inHooks_ = false;
     int pauses_ = 0;
 };

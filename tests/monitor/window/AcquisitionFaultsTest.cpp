@@ -64,7 +64,7 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
         QTimer heartbeat;
         int beats = 0;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++beats; });
-        heartbeat.start(20);
+        heartbeat.start(0); // at every pass of the event loop
         int beatsBefore = 0;
         std::size_t blocksBefore = 0;
         const auto markNow = [&] {
@@ -77,7 +77,7 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
         // what Stop's wait meets depends on the trouble alone, not on how fast the
         // machine ran the loop.
         const auto stop = [&] { w->ui()->pbStop->click(); };
-        Steps steps(*w);
+        Steps steps(*w, clock);
         switch (f.trouble) {
         case Trouble::OnTheLine:
             steps.then("three blocks logged", [&] { return logged() >= 3; })

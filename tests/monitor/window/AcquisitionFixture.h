@@ -8,13 +8,13 @@
 #include "FileBytes.h"
 #include "RecordedBoxes.h"
 #include "SimControls.h"
+#include "SimulatedTime.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
 #include "ui_ViewerUi.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -25,22 +25,21 @@
 namespace kestrova::test {
 
 // Runs a test's actions from inside the acquisition loop's event processing. Each step
-// waits until its condition holds (looked at every few milliseconds), then acts once. A
-// step that has not come within a generous deadline fails the test and presses Stop, so
-// the loop still ends. Actions may open nested event loops (Stop waits for its answer);
-// the next step is looked at only after the action has returned, so an action that must
-// not block (Start, which runs the loop again) is posted with later().
+// waits until its condition holds (looked at at every event pass of the program's waits,
+// on the test clock), then acts once. A step that has not come within a generous time of
+// that clock fails the test and presses Stop, so the loop still ends. Actions may open
+// nested waits (Stop waits for its answer); the next step is looked at only after the
+// action has returned, so an action that must not block (Start, which runs the loop
+// again) is posted with later().
 class Steps {
 public:
-    static constexpr qint64 deadlineMs = 30000;
+    static constexpr qint64 deadlineMs = 120000;
 
-    explicit Steps(ViewerUi& window) : window_(window) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
+    Steps(ViewerUi& window, TestClock& clock) : window_(window), clock_(clock) {}
+    ~Steps() { stop(); }
 
     Steps& then(std::string what, std::function<bool()> until, std::function<void()> act = {}) {
-        steps_.push_back({std::move(what), std::move(until), std::move(act), {}});
+        steps_.push_back({std::move(what), std::move(until), std::move(act), -1});
         return *this;
     }
     // An action that needs no waiting.
@@ -49,11 +48,9 @@ public:
             std::move(what), [] { return true; }, std::move(action));
     }
 
-    void start() { timer_.start(); }
+    void start() { hook_ = clock_.onEvents([this] { tick(); }); }
     bool finished() const { return next_ == steps_.size() && !failed_; }
     std::string waitingFor() const { return next_ < steps_.size() ? steps_[next_].what : ""; }
-    // Timer events seen, also while an action was running: the event loop kept going.
-    int ticks() const { return ticks_; }
 
     // Runs f from the event loop, after the current action has returned.
     void later(std::function<void()> f) { QTimer::singleShot(0, &window_, std::move(f)); }
@@ -63,43 +60,45 @@ private:
         std::string what;
         std::function<bool()> until;
         std::function<void()> act;
-        QElapsedTimer began;
+        qint64 began;
     };
 
+    void stop() {
+        if (hook_ >= 0)
+            clock_.removeHook(hook_);
+        hook_ = -1;
+    }
+
     void tick() {
-        ++ticks_;
-        if (busy_ || next_ >= steps_.size())
+        if (next_ >= steps_.size())
             return;
         Step& s = steps_[next_];
-        if (!s.began.isValid())
-            s.began.start();
+        if (s.began < 0)
+            s.began = clock_.monotonicMs();
         if (!s.until()) {
-            if (s.began.elapsed() > deadlineMs) {
+            if (clock_.monotonicMs() - s.began > deadlineMs) {
                 ADD_FAILURE() << "never came: " << s.what;
                 failed_ = true;
                 next_ = steps_.size();
-                timer_.stop();
+                stop();
                 if (window_.ui()->pbStop->isEnabled())
                     window_.ui()->pbStop->click();
             }
             return;
         }
         ++next_;
-        busy_ = true;
         if (s.act)
             s.act();
-        busy_ = false;
         if (next_ == steps_.size())
-            timer_.stop();
+            stop();
     }
 
     ViewerUi& window_;
-    QTimer timer_;
+    TestClock& clock_;
+    int hook_ = -1;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
-    bool busy_ = false;
     bool failed_ = false;
-    int ticks_ = 0;
 };
 
 // The session log's text stores a block with every CR LF turned into ';', then CR LF.
@@ -184,6 +183,7 @@ protected:
         QString error;
         auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
+        w->useClock(clock);
         w->timings.readAnswerMs = 1500;
         w->timings.pollIntervalMs = 20;
         w->timings.closingPauseMs = 20;
@@ -222,10 +222,11 @@ protected:
     // the same second as the run's log would empty it.
     bool newLogNameDue(const ViewerUi& w) const {
         return SessionLog::fileNameFor(QString::fromStdString(dir.path().string()),
-                                       QDateTime::currentDateTime()) != w.sessionLog().fileName();
+                                       clock.localNow()) != w.sessionLog().fileName();
     }
 
     TempDir dir;
+    TestClock& clock = windowClock();
     SimControls sim{KESTROVA_SIM_D2XX};
     std::string commands, blocks;
     RecordedBoxes recorded;

@@ -36,7 +36,7 @@ protected:
     // Connected through the simulator; from then on the script answers.
     std::unique_ptr<ViewerUi> scripted() {
         auto w = connected();
-        script.start();
+        script.start(clock);
         const d2xx::EntryPoints e = ScriptedDriver::entryPoints();
         FtdiPort& port = *w->port();
         port.entry.getQueueStatus = e.getQueueStatus;
@@ -76,7 +76,7 @@ protected:
     void run(ViewerUi& w,
              const std::vector<std::pair<std::vector<std::string>, std::function<void()>>>& rounds,
              std::function<void()> streaming = {}) {
-        Steps steps(w);
+        Steps steps(w, clock);
         steps.then(
             "streaming", [&] { return w.acquisitionState() == 1; }, std::move(streaming));
         for (const auto& round : rounds) {
@@ -313,7 +313,7 @@ TEST_F(AcquisitionReads, StopKeepsTheBlockItCut) {
     const std::string head =
         block("MES=0.50;0.20;0.10;0.05;V/m;3.95V", fix("120000.00", "1.0", "4530.0001"))
             .substr(0, 30);
-    Steps steps(*w);
+    Steps steps(*w, clock);
     steps
         .then(
             "streaming", [&] { return w->acquisitionState() == 1; },

@@ -52,7 +52,7 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
     const auto markBlocks = [&] { mark = blocksLogged(); };
     const auto newBlock = [&] { return blocksLogged() > mark; };
 
-    Steps steps(*w);
+    Steps steps(*w, clock);
     steps
         .then(
             "the erase under way", [] { return QApplication::overrideCursor() != nullptr; },
@@ -153,7 +153,7 @@ TEST_F(AcquisitionSequence, ProbeExchangedBeforeStart) {
     EXPECT_FALSE(w->ui()->gbWBand->isHidden());
 
     // Start again: now the question and the erase, then the one-band probe's blocks.
-    Steps steps(*w);
+    Steps steps(*w, clock);
     std::size_t mark = 0;
     steps
         .then(

@@ -27,7 +27,7 @@ TEST_F(Acquisition, StartShowsAndLogsBlocksUntilStop) {
     auto w = connected();
     ASSERT_TRUE(w->instrumentConnected());
     const QString firstLog = w->sessionLog().fileName();
-    Steps steps(*w);
+    Steps steps(*w, clock);
     steps
         .then(
             "three blocks logged", [&] { return count(logText(*w), "$GPRMC") >= 3; },

@@ -1,6 +1,7 @@
 // The monitoring window's side of the export dialog: the buttons it locks and frees, and
 // the dialog it opens.
 
+#include "SimulatedTime.h"
 #include "DialogExport.h"
 #include "RecordedBoxes.h"
 #include "TempDir.h"
@@ -34,6 +35,7 @@ protected:
         QString error;
         auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
+        w->useClock(kestrova::test::windowClock());
         w->timings.readAnswerMs = 600;
         w->endProcess = [](int) {};
         w->show();

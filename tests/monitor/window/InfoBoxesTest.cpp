@@ -1,6 +1,7 @@
 // The information menu's three boxes and the About window, as the monitoring window
 // shows them, with the simulated instrument's identity and a release data file.
 
+#include "SimulatedTime.h"
 #include "FileBytes.h"
 #include "Languages.h"
 #include "RecordedBoxes.h"
@@ -38,6 +39,7 @@ protected:
         QString error;
         auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
+        w->useClock(kestrova::test::windowClock());
         w->timings.readAnswerMs = 600;
         w->endProcess = [](int) {};
         w->systemLocaleName = [locale] { return locale; };

@@ -2,6 +2,7 @@
 // against the simulated instrument. The language file lives in the working folder, which
 // the test program keeps temporary.
 
+#include "SimulatedTime.h"
 #include "Languages.h"
 #include "FileBytes.h"
 #include "RecordedBoxes.h"
@@ -53,6 +54,7 @@ protected:
         QString error;
         auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
+        w->useClock(kestrova::test::windowClock());
         w->timings.readAnswerMs = 600;
         w->endProcess = [](int) {};
         w->systemLocaleName = [systemLocale] { return systemLocale; };

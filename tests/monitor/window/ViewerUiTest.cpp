@@ -2,6 +2,7 @@
 // own driver-library path. Each test attaches a converter with its own serial number,
 // so it meets a freshly powered instrument built from the options it sets.
 
+#include "SimulatedTime.h"
 #include "ViewerUi.h"
 #include "FileBytes.h"
 #include "FtdiPort.h"
@@ -56,6 +57,7 @@ protected:
         std::optional<LinkOptions> o =
             LinkOptions::parse(QStringList{"--d2xx", KESTROVA_SIM_D2XX} + arguments, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
+        w->useClock(kestrova::test::windowClock());
         w->timings.readAnswerMs = 600;
         w->endProcess = [this](int status) { exitStatus = status; };
         w->show();
@@ -219,7 +221,7 @@ TEST_F(ViewerUiTest, DisconnectAndConnectAgain) {
     EXPECT_EQ(enabledButtons(*w),
               (std::vector<std::string>{"pbConnect", "pbExit", "pbExportData"}));
 
-    pauseWithEvents(1100); // a new second, so a new log file
+    kestrova::test::windowClock().pauseWithEvents(1100); // a new second, so a new log file
     w->ui()->pbConnect->click();
     EXPECT_TRUE(w->instrumentConnected());
     EXPECT_NE(w->sessionLog().fileName(), firstLog);

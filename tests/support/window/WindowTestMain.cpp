@@ -4,6 +4,10 @@
 // offscreen platform unless told otherwise.
 #include "Resources.h"
 #include "TempDir.h"
+#ifdef KESTROVA_SIM_ON_TEST_CLOCK
+#include "SimControls.h"
+#include "SimulatedTime.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +28,12 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     kestrova::initialiseResources();
     QDir::setCurrent(QString::fromStdString(home.path().string()));
+
+#ifdef KESTROVA_SIM_ON_TEST_CLOCK
+    // The windows and the simulated instrument behind them run on one test clock.
+    static const kestrova::test::SimControls sim(KESTROVA_SIM_D2XX);
+    sim.useClock(&kestrova::test::windowClockNow);
+#endif
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
