@@ -2,6 +2,7 @@
 // and downloads from the simulated instrument through its D2XX-compatible library. File
 // dialogs and message boxes are answered by the test.
 
+#include "SimulatedTime.h"
 #include "DialogExport.h"
 #include "CommandExchange.h"
 #include "FileBytes.h"
@@ -30,6 +31,8 @@
 using namespace kestrova;
 using kestrova::test::readFile;
 using kestrova::test::TempDir;
+using kestrova::test::TestClock;
+using kestrova::test::windowClock;
 using kestrova::test::writeFile;
 
 namespace {
@@ -176,6 +179,7 @@ protected:
 
     std::unique_ptr<DialogExport> dialog(FtdiPort* port = nullptr, bool connected = false) {
         auto d = std::make_unique<DialogExport>(port, connected, folder(), limits);
+        d->useClock(clock);
         d->show();
         return d;
     }
@@ -193,6 +197,7 @@ protected:
         EXPECT_EQ(port->openDevice(), FtdiPort::PortOk);
         return port;
     }
+    TestClock& clock = windowClock();
     std::string session(const std::string& blocks) const { return test::probeAnswer + blocks; }
     // Two positions: a track whose position never changes is empty.
     std::string shortDrive() const {
@@ -449,7 +454,7 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
     std::string stream;
     auto gatherUntil = [&](const std::function<bool()>& done) {
         for (int polls = 0; polls < 1000 && !done(); ++polls) {
-            pauseWithEvents(20);
+            clock.pauseWithEvents(20);
             stream += port->readBytes(port->rxQueueLength()).toStdString();
         }
         return done();
@@ -529,6 +534,9 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     auto port = simulatedPort();
     writeFile(dir.file("Q470Data.bin"), "an older download");
     auto d = dialog(port.get(), true);
+    // On the real clock: the progress bar's timer is a real one, and a silent instrument
+    // sends nothing whose time would matter.
+    d->useClock(realClock());
     d->timings.downloadDeadlineMs = 2000;
     d->timings.downloadPollMs = 100;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
@@ -603,11 +611,15 @@ TEST_F(ExportDialog, DumpThatCannotBeReadBackIsReported) {
     d->timings.downloadPollMs = 50;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
     const std::string dump = dir.file("Q470Data.bin");
-    QTimer::singleShot(50, d.get(), [&] {
-        std::filesystem::remove(dump);
-        std::filesystem::create_directory(dump);
+    const qint64 began = clock.monotonicMs();
+    const int hook = clock.onEvents([&] {
+        if (clock.monotonicMs() - began >= 50 && !std::filesystem::is_directory(dump)) {
+            std::filesystem::remove(dump);
+            std::filesystem::create_directory(dump);
+        }
     });
     d->ui()->pbExport->click();
+    clock.removeHook(hook);
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, "warning");
