@@ -1,6 +1,7 @@
 #include "PseudoTerminalServer.h"
 
 #include "SimulatedInstrument.h"
+#include "TestLogFiles.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -84,7 +85,9 @@ bool PseudoTerminalServer::open(std::string& error) {
 }
 
 bool PseudoTerminalServer::run(int stopFd, std::ostream* log, std::string& error) {
+    TestLogFiles logs(options_);
     SimulatedInstrument instrument(options_, steadyNow());
+    instrument.setObserver(&logs);
     std::string outgoing;
     std::size_t commandsLogged = 0;
     char buffer[4096];

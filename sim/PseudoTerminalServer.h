@@ -3,7 +3,7 @@
 // The simulated instrument behind a POSIX pseudo-terminal: the program (or a terminal
 // program, by hand) opens the slave device like a serial port; commands written there are
 // read from the master side and answers and blocks are written back with the model's
-// timing.
+// timing. The test logs the options ask for are kept here.
 
 #include "SimulatorOptions.h"
 

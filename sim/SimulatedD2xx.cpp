@@ -1,5 +1,7 @@
 #include "SimulatedD2xx.h"
 
+#include "TestLogFiles.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -31,6 +33,8 @@ std::string_view trimmed(std::string_view t) {
 
 struct SimulatedD2xx::Port {
     UsbDevice device;
+    // Before the instrument, which reports to it, so it is destroyed after it.
+    std::unique_ptr<TestLogFiles> logs;
     std::unique_ptr<SimulatedInstrument> instrument;
     bool open = false;
 };
@@ -164,8 +168,12 @@ d2xx::Status SimulatedD2xx::openPort(const UsbDevice& device, d2xx::Handle* hand
     Port& port = portFor(device);
     if (port.open)
         return d2xx::failed; // one user at a time
-    if (!port.instrument)
-        port.instrument = std::make_unique<SimulatedInstrument>(options_(), now);
+    if (!port.instrument) {
+        SimulatorOptions options = options_();
+        port.logs = std::make_unique<TestLogFiles>(options);
+        port.instrument = std::make_unique<SimulatedInstrument>(std::move(options), now);
+        port.instrument->setObserver(port.logs.get());
+    }
     port.open = true;
     *handle = &port;
     return d2xx::ok;

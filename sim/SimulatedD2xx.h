@@ -7,7 +7,8 @@
 //
 // The converter list is asked for again at every enumeration, as a real driver scans the
 // bus each time; an instrument, once opened, keeps its state (memory, clock, probe) for
-// as long as the driver lives, across closing and reopening.
+// as long as the driver lives, across closing and reopening. Each instrument's test logs
+// (command log, block log) are kept as its options say.
 
 #include "D2xxApi.h"
 #include "SimulatedInstrument.h"

@@ -1,11 +1,8 @@
 #include "SimulatedInstrument.h"
 
-#include <fstream>
-
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cmath>
-#include <limits>
 
 namespace kestrova::sim {
 
@@ -15,15 +12,6 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double metresPerSecondPerKnot = 0.514444;
 constexpr double countsPerG = 590.0;
 
-// 115200 baud, 8N1: ten bit times per byte.
-constexpr std::int64_t lineBytesPerSecond = 11520;
-// Time the instrument takes to act on a command before it starts answering.
-constexpr SimTime processingTime{3};
-// The memory is sent in pieces of this size, one after the other at line speed.
-constexpr std::size_t dumpPiece = 4096;
-// Line noise never holds a frame start or end, a line end, a NUL or a letter (so it can
-// never spell a key the log parser looks for).
-constexpr std::string_view noiseBytes = "~^%&@!?<>|{}()+-_=,.:";
 // The wideband value has a bump every 700 m of road, where a transmitter is passed. Each
 // band carries a share of it that swings between its own bounds over its own distance,
 // so the bands peak at different places and never exceed the wideband value.
@@ -34,62 +22,6 @@ constexpr std::array<double, 3> shareLow = {0.25, 0.20, 0.15};
 constexpr std::array<double, 3> shareHigh = {0.75, 0.60, 0.55};
 // The speed swings by half its mean over this period.
 constexpr double speedSwingSeconds = 120.0;
-
-SimTime lineTime(std::size_t bytes) {
-    return SimTime((static_cast<std::int64_t>(bytes) * 1000 + lineBytesPerSecond - 1) /
-                   lineBytesPerSecond);
-}
-
-// Integers only, so no text here ever depends on a locale or on float rounding.
-void appendInteger(std::string& out, long long v, int width = 0) {
-    char buffer[24];
-    const unsigned long long magnitude =
-        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
-    if (v < 0)
-        out += '-';
-    for (int n = static_cast<int>(r.ptr - buffer); n < width; ++n)
-        out += '0';
-    out.append(buffer, r.ptr);
-}
-
-// A count of 10^-decimals units as a decimal text: 398 with 2 decimals gives "3.98".
-void appendScaled(std::string& out, long long v, int decimals) {
-    long long scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    if (v < 0)
-        out += '-';
-    const unsigned long long magnitude =
-        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    appendInteger(out, static_cast<long long>(magnitude / scale));
-    if (decimals > 0) {
-        out += '.';
-        appendInteger(out,
-                      static_cast<long long>(magnitude % static_cast<unsigned long long>(scale)),
-                      decimals);
-    }
-}
-
-void appendTwo(std::string& out, int v) {
-    appendInteger(out, v, 2);
-}
-
-long roundToLong(double x) {
-    if (!(std::fabs(x) < 1e15))
-        return 0;
-    return static_cast<long>(std::llround(x));
-}
-
-template <typename T> T clampTo(long long v) {
-    return static_cast<T>(std::min<long long>(
-        std::numeric_limits<T>::max(), std::max<long long>(std::numeric_limits<T>::min(), v)));
-}
-
-// Round half away from zero of tenths to whole units.
-long tenthsToUnits(long tenths) {
-    return tenths >= 0 ? (tenths + 5) / 10 : -((-tenths + 5) / 10);
-}
 
 std::int8_t unitCode(const std::string& unit) {
     static const char* const units[] = {"V/m", "A/m", "mT", "kV/m", "uT"};
@@ -106,62 +38,11 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-// "dd.MM.yy" and "hh.mm.ss" of the clock commands.
-bool parseDotted(std::string_view text, int& a, int& b, int& c) {
-    if (text.size() != 8 || text[2] != '.' || text[5] != '.')
-        return false;
-    int parts[3];
-    for (int i = 0; i < 3; ++i) {
-        const char hi = text[3 * i], lo = text[3 * i + 1];
-        if (hi < '0' || hi > '9' || lo < '0' || lo > '9')
-            return false;
-        parts[i] = (hi - '0') * 10 + (lo - '0');
-    }
-    a = parts[0];
-    b = parts[1];
-    c = parts[2];
-    return true;
-}
-
-std::string dotted(int a, int b, int c) {
-    std::string out;
-    appendTwo(out, a);
-    out += '.';
-    appendTwo(out, b);
-    out += '.';
-    appendTwo(out, c);
-    return out;
-}
-
-// "ddmm.mmmm" or "dddmm.mmmm" of a count of 0.0001-minute units.
-std::string nmeaCoordinate(std::int64_t units, int degreeDigits) {
-    if (units < 0)
-        units = -units;
-    std::string out;
-    appendInteger(out, units / 600000, degreeDigits);
-    appendInteger(out, units % 600000 / 10000, 2);
-    out += '.';
-    appendInteger(out, units % 10000, 4);
-    return out;
-}
-
-std::string otherProbe(const std::string& model) {
-    return model == "EZ-4K-72" ? "EZ-1K-73" : "EZ-4K-72";
-}
-
 } // namespace
-
-std::string nmeaChecksum(std::string_view body) {
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    static const char hex[] = "0123456789ABCDEF";
-    return {hex[(sum >> 4) & 0xF], hex[sum & 0xF]};
-}
 
 SimulatedInstrument::SimulatedInstrument(SimulatorOptions options, SimTime powerOn)
     : options_(std::move(options)), route_(options_.route), powerOn_(powerOn), lastNow_(powerOn),
-      faultRandom_(mix(options_.seed ^ 0x51A7E)), lineFreeAt_(powerOn),
+      encoder_(options_), line_(options_, mix(options_.seed ^ 0x51A7E), powerOn), commands_(*this),
       clockOffsetMillis_(options_.clockOffsetSeconds * 1000) {
     setProbe(options_.probeModel, options_.calibrationDate);
 }
@@ -174,6 +55,10 @@ std::int64_t SimulatedInstrument::utcAt(SimTime t) const {
 
 std::int64_t SimulatedInstrument::clockAt(SimTime t) const {
     return utcAt(t) + clockOffsetMillis_;
+}
+
+void SimulatedInstrument::setClock(std::int64_t clockMillis, SimTime now) {
+    clockOffsetMillis_ = clockMillis - utcAt(now);
 }
 
 int SimulatedInstrument::bandCount() const {
@@ -255,104 +140,15 @@ Measurement SimulatedInstrument::measurementAt(SimTime t) const {
 }
 
 std::string SimulatedInstrument::measurementFields(const Measurement& m) const {
-    std::string out;
-    for (int b = 0; b < 4; ++b) {
-        if (b < m.bandCount)
-            appendScaled(out, m.values[b], 2);
-        out += ';';
-    }
-    out += m.unit;
-    out += ';';
-    appendScaled(out, m.battery, 2);
-    out += 'V';
-    return out;
+    return encoder_.measurementFields(m);
 }
 
 std::string SimulatedInstrument::blockText(const Measurement& m) const {
-    std::string block = "MES=" + measurementFields(m) + "\r\n";
-
-    if (!options_.has(Fault::NoGpsSentence)) {
-        std::string time;
-        appendTwo(time, m.utc.hour);
-        appendTwo(time, m.utc.minute);
-        appendTwo(time, m.utc.second);
-        time += '.';
-        appendTwo(time, m.utc.millisecond / 10);
-        std::string date;
-        appendTwo(date, m.utc.day);
-        appendTwo(date, m.utc.month);
-        appendTwo(date, m.utc.year % 100);
-
-        std::string body = "GPRMC," + time;
-        if (options_.has(Fault::VoidFixes)) {
-            // No fix: the receiver leaves the position fields empty.
-            body += ",V,,,,,,," + date + ",,,N";
-        } else {
-            body += ",A," + nmeaCoordinate(m.latitudeUnits, 2) +
-                    (m.latitudeUnits < 0 ? ",S," : ",N,") + nmeaCoordinate(m.longitudeUnits, 3) +
-                    (m.longitudeUnits < 0 ? ",W," : ",E,");
-            appendScaled(body, m.speedKnots, 2);
-            body += ',';
-            appendScaled(body, m.course, 1);
-            body += "," + date + ",,,A";
-        }
-        block += "$" + body + "*" + nmeaChecksum(body) + "\r\n";
-        if (options_.has(Fault::GsaSentence)) {
-            const std::string gsa = "GPGSA,A,3,04,05,09,12,24,,,,,,,,2.5,1.3,2.1";
-            block += "$" + gsa + "*" + nmeaChecksum(gsa) + "\r\n";
-        }
-    }
-
-    // The instrument's own line: acceleration, climate and its clock; the block's end mark
-    // closes it.
-    block += ';';
-    for (int a : m.acceleration) {
-        appendInteger(block, a);
-        block += ';';
-    }
-    appendScaled(block, m.temperature, 1);
-    block += ';';
-    appendScaled(block, m.humidity, 1);
-    block += "-->";
-    appendTwo(block, m.clock.day);
-    block += '/';
-    appendTwo(block, m.clock.month);
-    block += '/';
-    appendTwo(block, m.clock.year % 100);
-    block += ' ';
-    appendTwo(block, m.clock.hour);
-    block += ':';
-    appendTwo(block, m.clock.minute);
-    block += ':';
-    appendTwo(block, m.clock.second);
-    block += "*\r\n";
-    return block;
+    return encoder_.blockText(m);
 }
 
 MemoryRecord SimulatedInstrument::memoryRecord(const Measurement& m) const {
-    MemoryRecord r;
-    for (int b = 0; b < m.bandCount && b < 4; ++b) {
-        // Channel 1 of a four-band probe is scaled by block 2's divisor (1000), the rest by
-        // block 1's (100); values are kept in hundredths.
-        const long long scale = (b == 1 && memory_.block2.valid) ? 10 : 1;
-        r.raw[b] = clampTo<std::uint16_t>(m.values[b] * scale);
-    }
-    r.battery = clampTo<std::int8_t>(roundToLong(m.battery / 4.06));
-    r.temperature = clampTo<std::int8_t>(tenthsToUnits(m.temperature) + 40);
-    r.humidity = clampTo<std::int8_t>(tenthsToUnits(m.humidity));
-    for (std::size_t a = 0; a < 3; ++a)
-        r.acceleration[a] = clampTo<std::int16_t>(m.acceleration[a]);
-    r.instrumentTime = twoDigitTriple(m.clock.hour, m.clock.minute, m.clock.second);
-    r.speedKnots = static_cast<float>(m.speedKnots) / 100.0f;
-    r.gpsDate = twoDigitTriple(m.utc.day, m.utc.month, m.utc.year % 100);
-    r.gpsTime = twoDigitTriple(m.utc.hour, m.utc.minute, m.utc.second);
-    if (options_.has(Fault::VoidFixes) || options_.has(Fault::NoGpsSentence)) {
-        r.latitude.noFix = true;
-    } else {
-        r.latitude = MemoryCoordinate::fromUnits(m.latitudeUnits, m.latitudeUnits < 0);
-        r.longitude = MemoryCoordinate::fromUnits(m.longitudeUnits, m.longitudeUnits < 0);
-    }
-    return r;
+    return encoder_.memoryRecord(m, memory_.block2.valid);
 }
 
 void SimulatedInstrument::setProbe(const std::string& model, const std::string& calibrationDate) {
@@ -380,7 +176,56 @@ void SimulatedInstrument::setProbe(const std::string& model, const std::string& 
     }
 }
 
-// --- The serial line -----------------------------------------------------------------
+// --- The stream ----------------------------------------------------------------------
+
+void SimulatedInstrument::startStream(SimTime now) {
+    // Resuming a paused stream keeps its rhythm.
+    if (logging_ == LoggingState::Stopped)
+        nextBlockAt_ = now + options_.blockPeriod;
+    logging_ = LoggingState::Running;
+}
+
+void SimulatedInstrument::pauseStream() {
+    if (logging_ == LoggingState::Running)
+        logging_ = LoggingState::Paused;
+}
+
+void SimulatedInstrument::stopStream() {
+    logging_ = LoggingState::Stopped;
+}
+
+void SimulatedInstrument::advance(SimTime now) {
+    now = std::max(now, lastNow_);
+    lastNow_ = now;
+    while (!streamHeld_ && logging_ != LoggingState::Stopped && nextBlockAt_ <= now) {
+        emitBlock(nextBlockAt_);
+        nextBlockAt_ += options_.blockPeriod;
+    }
+    line_.deliver(now);
+}
+
+void SimulatedInstrument::emitBlock(SimTime due) {
+    const Measurement m = measurementAt(due);
+    std::string block;
+    if (logging_ == LoggingState::Paused) {
+        memory_.records.push_back(MeasurementEncoder::pauseRecord(m));
+        block = MeasurementEncoder::pausedBlockText();
+    } else {
+        memory_.records.push_back(memoryRecord(m));
+        block = encoder_.blockText(m);
+    }
+    // What a silent instrument does not send is not reported either.
+    if (observer_ && !line_.silent())
+        observer_->blockSent(block);
+    line_.send(std::move(block), SerialLine::FrameKind::Block, due);
+}
+
+void SimulatedInstrument::reportCommand(const std::string& command) {
+    if (observer_)
+        observer_->commandReceived(command);
+}
+
+// --- The front ends' calls -----------------------------------------------------------
 
 bool SimulatedInstrument::unplugged(SimTime now) const {
     return (unpluggedAt_ && now >= *unpluggedAt_) ||
@@ -401,135 +246,38 @@ void SimulatedInstrument::unplug(SimTime now) {
 }
 
 bool SimulatedInstrument::quiet(SimTime now) {
-    return pending(now) == 0 && line_.empty();
+    return pending(now) == 0 && line_.idle();
 }
 
-void SimulatedInstrument::advance(SimTime now) {
-    now = std::max(now, lastNow_);
-    lastNow_ = now;
-    while (!streamHeld_ && logging_ != LoggingState::Stopped && nextBlockAt_ <= now) {
-        emitBlock(nextBlockAt_);
-        nextBlockAt_ += options_.blockPeriod;
-    }
-    while (!line_.empty() && line_.front().at <= now) {
-        readable_ += line_.front().bytes;
-        line_.pop_front();
-    }
-}
-
-void SimulatedInstrument::emitBlock(SimTime due) {
-    const Measurement m = measurementAt(due);
-    std::string block;
-    if (logging_ == LoggingState::Paused) {
-        MemoryRecord pause;
-        pause.pauseFlag = 1;
-        pause.temperature = 0;
-        pause.instrumentTime = twoDigitTriple(m.clock.hour, m.clock.minute, m.clock.second);
-        memory_.records.push_back(pause);
-        block = "PAUSED\r\n*\r\n";
-    } else {
-        memory_.records.push_back(memoryRecord(m));
-        block = blockText(m);
-    }
-    // What a silent instrument does not send is not kept either.
-    if (!silent_ && !options_.blockLog.empty())
-        std::ofstream(options_.blockLog, std::ios::app | std::ios::binary) << block;
-    sendFrame(std::move(block), FrameKind::Block, due);
-}
-
-void SimulatedInstrument::putOnLine(std::string bytes, SimTime readyAt) {
-    // One byte after the other: a chunk arrives when the line has carried all of it.
-    const SimTime start = std::max(readyAt, lineFreeAt_);
-    lineFreeAt_ = start + lineTime(bytes.size());
-    line_.push_back({lineFreeAt_, std::move(bytes)});
-}
-
-void SimulatedInstrument::sendFrame(std::string frame, FrameKind kind, SimTime readyAt) {
-    if (silent_)
+void SimulatedInstrument::receive(std::string_view bytes, SimTime now) {
+    if (unplugged(now))
         return;
-    if (kind == FrameKind::Raw) {
-        for (std::size_t at = 0; at < frame.size(); at += dumpPiece)
-            putOnLine(frame.substr(at, dumpPiece), readyAt);
-        return;
-    }
-    if (kind == FrameKind::Answer && options_.has(Fault::AnswersWithoutHash) && !frame.empty() &&
-        frame[0] == '#')
-        frame.erase(0, 1);
-    if (options_.has(Fault::GarbageBetweenFrames)) {
-        std::string noise;
-        for (std::size_t n = 1 + faultRandom_() % 8; n > 0; --n)
-            noise += noiseBytes[faultRandom_() % noiseBytes.size()];
-        frame.insert(0, noise);
-    }
-    // Halfway through the frame: whatever follows it in the same read is lost to the
-    // program, the frame end included.
-    const bool nul = options_.has(Fault::NulInChunk) ||
-                     (options_.has(Fault::NulInBlocks) && kind == FrameKind::Block);
-    if (nul && frame.size() > 1)
-        frame.insert(frame.size() / 2, 1, '\0');
-    if (options_.has(Fault::SplitFrames) && frame.size() > 1) {
-        // Two to four pieces, each 5 to 25 ms after the previous one: a short answer is
-        // still complete within the program's 100 ms poll.
-        const std::size_t pieces = std::min<std::size_t>(2 + faultRandom_() % 3, frame.size());
-        std::vector<std::size_t> cuts;
-        while (cuts.size() < pieces - 1) {
-            const std::size_t cut = 1 + faultRandom_() % (frame.size() - 1);
-            if (std::find(cuts.begin(), cuts.end(), cut) == cuts.end())
-                cuts.push_back(cut);
-        }
-        std::sort(cuts.begin(), cuts.end());
-        cuts.push_back(frame.size());
-        std::size_t from = 0;
-        SimTime at = readyAt;
-        for (std::size_t cut : cuts) {
-            putOnLine(frame.substr(from, cut - from), at);
-            from = cut;
-            at = lineFreeAt_ + SimTime(5 + faultRandom_() % 21);
-        }
-        return;
-    }
-    putOnLine(std::move(frame), readyAt);
-}
-
-void SimulatedInstrument::answer(const std::string& text, SimTime readyAt) {
-    sendFrame(text + "*\r\n", FrameKind::Answer, readyAt);
+    advance(now);
+    commands_.receive(bytes, now);
 }
 
 std::size_t SimulatedInstrument::pending(SimTime now) {
     if (unplugged(now))
         return 0;
     advance(now);
-    return readable_.size() - readOffset_;
+    return line_.readable();
 }
 
 std::string SimulatedInstrument::read(std::size_t n, SimTime now) {
     const std::size_t available = pending(now);
-    const std::size_t count = std::min(n, available);
-    std::string out = readable_.substr(readOffset_, count);
-    readOffset_ += count;
-    if (readOffset_ == readable_.size()) {
-        readable_.clear();
-        readOffset_ = 0;
-    } else if (readOffset_ > (1u << 20)) {
-        readable_.erase(0, readOffset_);
-        readOffset_ = 0;
-    }
-    return out;
+    return line_.read(std::min(n, available));
 }
 
 void SimulatedInstrument::purgeInput(SimTime now) {
     advance(now);
-    readable_.clear();
-    readOffset_ = 0;
+    line_.dropArrived();
 }
 
 std::optional<SimTime> SimulatedInstrument::nextEvent(SimTime now) const {
     if (unplugged(now))
         return std::nullopt;
-    std::optional<SimTime> next;
-    if (!line_.empty())
-        next = line_.front().at;
-    if (logging_ != LoggingState::Stopped && !silent_ && !streamHeld_ &&
+    std::optional<SimTime> next = line_.nextArrival();
+    if (logging_ != LoggingState::Stopped && !line_.silent() && !streamHeld_ &&
         (!next || nextBlockAt_ < *next))
         next = nextBlockAt_;
     if (options_.has(Fault::Unplug)) {
@@ -542,137 +290,6 @@ std::optional<SimTime> SimulatedInstrument::nextEvent(SimTime now) const {
     if (next && *next < now)
         next = now;
     return next;
-}
-
-// --- Commands ------------------------------------------------------------------------
-
-void SimulatedInstrument::receive(std::string_view bytes, SimTime now) {
-    if (unplugged(now))
-        return;
-    advance(now);
-    input_.append(bytes.data(), bytes.size());
-    for (;;) {
-        const std::size_t star = input_.find('*');
-        if (star == std::string::npos)
-            break;
-        const std::size_t start = input_.rfind("#BM", star);
-        if (start == std::string::npos) {
-            input_.erase(0, star + 1); // a '*' outside any command
-            continue;
-        }
-        const std::string command = input_.substr(start, star + 1 - start);
-        input_.erase(0, star + 1);
-        handleCommand(command, now);
-    }
-    // Noise without a frame end must not pile up: keep only a possible command head.
-    if (input_.size() > 4096) {
-        const std::size_t start = input_.rfind('#');
-        input_ = start == std::string::npos || input_.size() - start > 256 ? std::string()
-                                                                           : input_.substr(start);
-    }
-}
-
-void SimulatedInstrument::handleCommand(const std::string& command, SimTime now) {
-    commands_.push_back(command);
-    // Lets a test that reaches the instrument through a front see what it was sent.
-    if (!options_.commandLog.empty())
-        std::ofstream(options_.commandLog, std::ios::app | std::ios::binary) << command << '\n';
-    if (options_.has(Fault::SilentAfter) &&
-        static_cast<long long>(commands_.size()) > options_.parameter(Fault::SilentAfter))
-        silent_ = true;
-    if (silent_)
-        return;
-
-    const std::string code = command.substr(3, command.size() - 4);
-    const SimTime soon = now + processingTime;
-
-    if (code == "$MDM0" || code == "$MDM1") {
-        wifiOn_ = code == "$MDM1" || options_.has(Fault::WifiStaysOn);
-        answer(std::string("#BM MDM=") + (wifiOn_ ? "1" : "0"), soon);
-    } else if (code == "SSWIO") {
-        answer(std::string("#BM SWI=") + (wifiOn_ ? "1" : "0"), soon);
-    } else if (code == "?MDM") {
-        answer(std::string("#BM MDM=") + (wifiOn_ ? "1" : "0"), soon);
-    } else if (code == "?MES") {
-        // Also ends a running or paused measurement stream.
-        logging_ = LoggingState::Stopped;
-        answer("#BM MES=" + measurementFields(measurementAt(now)), soon);
-    } else if (code == "?IDNF") {
-        answer("#BM IDN=Area Monitor;Tavrin-VQ," + options_.instrumentModel + ";FW " +
-                   options_.firmwareVersion + " " + options_.firmwareDate + ";" +
-                   options_.serialNumber,
-               soon);
-    } else if (code == "?PRB") {
-        ++probeQueries_;
-        if (options_.has(Fault::ProbeExchange) &&
-            probeQueries_ == options_.parameter(Fault::ProbeExchange) + 1)
-            setProbe(otherProbe(probeModel_), "03/02/20");
-        // Model and calibration date, then unit, minimum and full scale after the one ';'.
-        answer("#BM PRB=" + probeModel_ + ":" + calibrationDate_ + ";" + options_.unit +
-                   (bandCount() == 4 ? ":0.20:200.00" : ":0.20:100.00"),
-               soon);
-    } else if (code == "SMBSv") {
-        if (logging_ == LoggingState::Stopped)
-            nextBlockAt_ = now + options_.blockPeriod;
-        logging_ = LoggingState::Running;
-    } else if (code == "SMPA") {
-        if (logging_ == LoggingState::Running)
-            logging_ = LoggingState::Paused;
-    } else if (code == "SEEM") {
-        const bool refused =
-            options_.has(Fault::RefusedErase) && options_.parameter(Fault::RefusedErase) == 1;
-        if (!refused)
-            memory_.records.clear();
-        answer(refused ? "#BM EEM=ERR" : "#BM EEM=OK", now + options_.eraseTime);
-    } else if (code == "SERM") {
-        const bool refused =
-            options_.has(Fault::RefusedErase) && options_.parameter(Fault::RefusedErase) == 2;
-        answer(refused ? "#BM ERM=ERR" : "#BM ERM=OK", soon);
-    } else if (code.compare(0, 5, "SCLD ") == 0) {
-        // The date is set, the time of day runs on.
-        int day = 0, month = 0, year = 0;
-        CivilTime c = fromMillis(clockAt(now));
-        bool good = parseDotted(std::string_view(code).substr(5), day, month, year) && month >= 1 &&
-                    month <= 12;
-        if (good) {
-            c.day = day;
-            c.month = month;
-            c.year = 2000 + year;
-            const CivilTime check = fromMillis(toMillis(c));
-            good = check.day == day && check.month == month;
-        }
-        if (good) {
-            clockOffsetMillis_ = toMillis(c) - utcAt(now);
-            answer("#BM CLD=" + dotted(day, month, year), soon);
-        } else {
-            answer("#BM CLD=ERR", soon);
-        }
-    } else if (code.compare(0, 5, "SCLT ") == 0) {
-        int hour = 0, minute = 0, second = 0;
-        if (parseDotted(std::string_view(code).substr(5), hour, minute, second) && hour < 24 &&
-            minute < 60 && second < 60) {
-            CivilTime c = fromMillis(clockAt(now));
-            c.hour = hour;
-            c.minute = minute;
-            c.second = second;
-            c.millisecond = 0;
-            clockOffsetMillis_ = toMillis(c) - utcAt(now);
-            // The echo: the clock as it now reads, time first, then the date.
-            std::int64_t echoed = clockAt(now);
-            if (options_.has(Fault::WrongClockEcho))
-                echoed -= 1000;
-            const CivilTime e = fromMillis(echoed);
-            answer("#BM CLT=" + dotted(e.hour, e.minute, e.second) + ";" +
-                       dotted(e.day, e.month, e.year % 100),
-                   soon);
-        } else {
-            answer("#BM CLT=ERR", soon);
-        }
-    } else if (code == "?MBR") {
-        sendFrame(memory_.bytes(), FrameKind::Raw, soon);
-    }
-    // Anything else is ignored, as the instrument does: an answer could be echoed back by
-    // a terminal left in echo mode and be taken for a command again.
 }
 
 } // namespace kestrova::sim

@@ -11,43 +11,30 @@
 // nothing becomes readable inside receive(); blocks are produced as time advances.
 // Everything random comes from the seed, so the same options and the same calls always
 // give the same bytes.
+//
+// The parts: InstrumentCommands reads and answers the commands, SerialLine carries the
+// bytes with the line faults, MeasurementEncoder writes blocks and memory records. This
+// class holds the drive, the clocks, the probe, the stream and the memory, and reports
+// what it does to an InstrumentObserver; it writes no files.
 
 #include "CivilTime.h"
+#include "InstrumentCommands.h"
+#include "InstrumentObserver.h"
+#include "Measurement.h"
+#include "MeasurementEncoder.h"
 #include "MemoryImage.h"
 #include "Route.h"
+#include "SerialLine.h"
 #include "SimulatorOptions.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrova::sim {
-
-using SimTime = std::chrono::milliseconds;
-
-// One measurement as the instrument takes it, in the integer steps it writes them in; a
-// block and a memory record are both made from it.
-struct Measurement {
-    int bandCount = 4;                 // value fields filled; the others are left empty
-    std::array<long, 4> values{};      // hundredths of the unit, wideband first
-    std::string unit;                  // as the probe reports it
-    long battery = 0;                  // hundredths of a volt
-    std::int64_t latitudeUnits = 0;    // 0.0001 minute, negative south
-    std::int64_t longitudeUnits = 0;   // 0.0001 minute, negative west
-    long speedKnots = 0;               // hundredths of a knot
-    long course = 0;                   // tenths of a degree
-    std::array<int, 3> acceleration{}; // raw counts, 590 per g
-    long temperature = 0;              // tenths of a degree Celsius
-    long humidity = 0;                 // tenths of a percent
-    CivilTime utc;                     // the GPS receiver's time
-    CivilTime clock;                   // the instrument's own clock
-};
 
 enum class LoggingState {
     Stopped,
@@ -58,6 +45,12 @@ enum class LoggingState {
 class SimulatedInstrument {
 public:
     explicit SimulatedInstrument(SimulatorOptions options, SimTime powerOn = SimTime{0});
+    SimulatedInstrument(const SimulatedInstrument&) = delete;
+    SimulatedInstrument& operator=(const SimulatedInstrument&) = delete;
+
+    // Told of every command received and every block sent from now on; null for none. Not
+    // owned: it must outlive the instrument or be unset first.
+    void setObserver(InstrumentObserver* observer) { observer_ = observer; }
 
     // Bytes the program wrote at `now`. Commands may arrive in pieces; bytes outside a
     // "#BM...*" frame are ignored. Answers only become readable at a later poll.
@@ -79,11 +72,12 @@ public:
     void holdStream(bool hold, SimTime now);
     // The converter is pulled out at `now`, as the unplug fault does after its seconds.
     void unplug(SimTime now);
-    // Nothing is on its way over the line and nothing arrived is left unread.
+    // Nothing is on its way over the line (blocks waiting for a burst included) and
+    // nothing arrived is left unread.
     bool quiet(SimTime now);
 
     // What the program sent, one entry per recognised command ("#BM?IDNF*"), in order.
-    const std::vector<std::string>& commands() const { return commands_; }
+    const std::vector<std::string>& commands() const { return commands_.received(); }
     LoggingState loggingState() const { return logging_; }
     const MemoryImage& memory() const { return memory_; }
     // The probe mounted now (another one after a probe exchange).
@@ -103,42 +97,34 @@ public:
     MemoryRecord memoryRecord(const Measurement& m) const;
 
 private:
-    struct Chunk {
-        SimTime at; // when its last byte has arrived
-        std::string bytes;
-    };
-    enum class FrameKind { Answer, Block, Raw };
+    // The commands act on the instrument through the private members below.
+    friend class InstrumentCommands;
 
     void advance(SimTime now);
-    void handleCommand(const std::string& command, SimTime now);
-    void answer(const std::string& text, SimTime readyAt);
-    void sendFrame(std::string frame, FrameKind kind, SimTime readyAt);
-    void putOnLine(std::string bytes, SimTime readyAt);
     void emitBlock(SimTime due);
+    void reportCommand(const std::string& command);
+
+    void startStream(SimTime now);
+    void pauseStream();
+    void stopStream();
     void setProbe(const std::string& model, const std::string& calibrationDate);
+    const std::string& calibrationDate() const { return calibrationDate_; }
+    int bandCount() const;
     std::int64_t utcAt(SimTime t) const;
     std::int64_t clockAt(SimTime t) const;
-    int bandCount() const;
+    // The clock reads `clockMillis` at `now` and runs on from there.
+    void setClock(std::int64_t clockMillis, SimTime now);
     double noise(std::uint64_t key, SimTime t) const;
 
     SimulatorOptions options_;
     Route route_;
     SimTime powerOn_;
     SimTime lastNow_;
-    std::mt19937_64 faultRandom_;
+    MeasurementEncoder encoder_;
+    SerialLine line_;
+    InstrumentCommands commands_;
+    InstrumentObserver* observer_ = nullptr;
 
-    // Serial line: queued chunks, then the bytes already arrived and not yet read.
-    std::deque<Chunk> line_;
-    SimTime lineFreeAt_;
-    std::string readable_;
-    std::size_t readOffset_ = 0;
-
-    std::string input_;
-    std::vector<std::string> commands_;
-    bool silent_ = false;
-
-    bool wifiOn_ = true;
-    long probeQueries_ = 0;
     std::string probeModel_;
     std::string calibrationDate_;
     std::int64_t clockOffsetMillis_;
@@ -148,8 +134,5 @@ private:
     std::optional<SimTime> unpluggedAt_;
     MemoryImage memory_;
 };
-
-// XOR of the bytes between '$' and '*', as two upper-case hex digits.
-std::string nmeaChecksum(std::string_view body);
 
 } // namespace kestrova::sim

@@ -62,22 +62,23 @@ bool nonEmptyText(std::string_view text, std::string& target, std::string& error
     return true;
 }
 
-bool onOff(SimulatorOptions& o, Fault f, std::string_view text, std::string& error) {
-    bool on = false;
-    if (!parseSwitch(text, on)) {
-        error = "expects 1/0, on/off, yes/no or true/false";
-        return false;
+// A switch takes on/off words; a counted fault a whole number in its range, which also
+// switches it on.
+bool applyFault(SimulatorOptions& o, const FaultOption& f, std::string_view text,
+                std::string& error) {
+    if (!*f.value) {
+        bool on = false;
+        if (!parseSwitch(text, on)) {
+            error = "expects 1/0, on/off, yes/no or true/false";
+            return false;
+        }
+        o.faults[static_cast<std::size_t>(f.fault)] = {on, 0};
+        return true;
     }
-    o.faults[static_cast<std::size_t>(f)] = {on, 0};
-    return true;
-}
-
-bool counted(SimulatorOptions& o, Fault f, std::string_view text, long long low, long long high,
-             std::string& error) {
     long long n = 0;
-    if (!integerIn(text, low, high, n, error))
+    if (!integerIn(text, f.low, f.high, n, error))
         return false;
-    o.enable(f, static_cast<long>(n));
+    o.enable(f.fault, static_cast<long>(n));
     return true;
 }
 
@@ -107,7 +108,8 @@ bool parseRoute(std::string_view text, std::vector<GeoPoint>& route, std::string
     return true;
 }
 
-const std::vector<OptionSpec> table = {
+// The options that are not faults; the faults follow them, one per row of faultTable().
+const std::vector<OptionSpec> generalOptions = {
     {"model", "TEXT", "instrument model in the identity answer (ZMR-Q470-00)",
      [](SimulatorOptions& o, std::string_view t, std::string& e) {
          return nonEmptyText(t, o.instrumentModel, e);
@@ -209,74 +211,99 @@ const std::vector<OptionSpec> table = {
      [](SimulatorOptions& o, std::string_view t, std::string& e) {
          return nonEmptyText(t, o.blockLog, e);
      }},
-    // Faults.
-    {"split-frames", "", "fault: every frame arrives in two to four chunks",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::SplitFrames, t, e);
-     }},
-    {"nul-bytes", "", "fault: a NUL byte inside every frame",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::NulInChunk, t, e);
-     }},
-    {"nul-in-blocks", "", "fault: a NUL byte inside every measurement block",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::NulInBlocks, t, e);
-     }},
-    {"garbage", "", "fault: line noise before every frame",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::GarbageBetweenFrames, t, e);
-     }},
-    {"silent-after", "N", "fault: answer the first N commands, then send nothing",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return counted(o, Fault::SilentAfter, t, 0, 1000000000, e);
-     }},
-    {"no-hash", "", "fault: answers without their leading '#'",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::AnswersWithoutHash, t, e);
-     }},
-    {"void-fixes", "", "fault: every fix sentence void (status V)",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::VoidFixes, t, e);
-     }},
-    {"gsa", "", "fault: blocks carry a $GPGSA sentence",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::GsaSentence, t, e);
-     }},
-    {"no-gps", "", "fault: blocks carry no GPS sentence",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::NoGpsSentence, t, e);
-     }},
-    {"low-battery", "", "fault: battery 3.44, 3.46, 3.47 V in turn",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::LowBattery, t, e);
-     }},
-    {"probe-exchange-after", "N", "fault: another probe from the (N+1)-th probe query on",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return counted(o, Fault::ProbeExchange, t, 0, 1000000000, e);
-     }},
-    {"wifi-stays-on", "", "fault: the wifi module ignores the switch-off",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::WifiStaysOn, t, e);
-     }},
-    {"refuse-erase", "STEP", "fault: erase step 1 (EEM) or 2 (ERM) answers an error",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return counted(o, Fault::RefusedErase, t, 1, 2, e);
-     }},
-    {"wrong-clock-echo", "", "fault: the time echo is one second behind",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return onOff(o, Fault::WrongClockEcho, t, e);
-     }},
-    {"unplug-after", "SECONDS", "fault: the device disappears N seconds after power-on",
-     [](SimulatorOptions& o, std::string_view t, std::string& e) {
-         return counted(o, Fault::Unplug, t, 0, 1000000000, e);
-     }},
 };
 
+constexpr long many = 1000000000;
+
+constexpr std::array<FaultOption, faultCount> faults = {{
+    {Fault::SplitFrames, "split-frames", "", 0, 0,
+     "every frame in 2 to 4 chunks, 5 to 25 ms apart"},
+    {Fault::NulInChunk, "nul-bytes", "", 0, 0,
+     "a NUL byte halfway through every frame; the program drops the rest of that read, frame "
+     "end included"},
+    {Fault::NulInBlocks, "nul-in-blocks", "", 0, 0,
+     "the same inside every measurement block only; answers arrive whole, so the instrument "
+     "connects and the stream is what suffers"},
+    {Fault::GarbageBetweenFrames, "garbage", "", 0, 0,
+     "1 to 8 bytes of noise (never #, *, CR, LF, NUL or a letter) before every frame"},
+    {Fault::BurstBlocks, "burst-blocks", "N", 2, 100,
+     "blocks held back and sent N at a time (2 to 100), as a stalled converter delivers them: "
+     "each is made (and logged) at its own time, all reach the line when the N-th is due; an "
+     "answer or the memory read lets the held ones out first"},
+    {Fault::SilentAfter, "silent-after", "N", 0, many,
+     "the first N commands are answered, then nothing at all is sent"},
+    {Fault::AnswersWithoutHash, "no-hash", "", 0, 0, "answers without their leading #"},
+    {Fault::PausedBeforeAnswer, "paused-before-answer", "", 0, 0,
+     "every answer comes after a PAUSED CR LF * CR LF line of its own, whatever the logging "
+     "state, as a paused instrument may send one just before it answers; that line is no "
+     "block: not in the block log, no memory record"},
+    {Fault::VoidFixes, "void-fixes", "", 0, 0,
+     "fix sentences with status V and empty position fields; no-fix records"},
+    {Fault::GsaSentence, "gsa", "", 0, 0,
+     "a $GPGSA sentence after the fix sentence in every block"},
+    {Fault::NoGpsSentence, "no-gps", "", 0, 0, "blocks without any GPS sentence; no-fix records"},
+    {Fault::LowBattery, "low-battery", "", 0, 0, "battery 3.44, 3.46, 3.47 V in turn"},
+    {Fault::ProbeExchange, "probe-exchange-after", "N", 0, many,
+     "from the (N+1)-th probe query on, another probe: EZ-1K-73 (EZ-4K-72 if that was "
+     "mounted), with its blocks and memory header"},
+    {Fault::WifiStaysOn, "wifi-stays-on", "", 0, 0, "#BM MDM=1* after the switch-off"},
+    {Fault::RefusedErase, "refuse-erase", "STEP", 1, 2,
+     "step 1 answers #BM EEM=ERR* (memory kept), step 2 #BM ERM=ERR*"},
+    {Fault::WrongClockEcho, "wrong-clock-echo", "", 0, 0,
+     "the time echo one second behind the time set"},
+    {Fault::Unplug, "unplug-after", "SECONDS", 0, many,
+     "gone N seconds after power-on: the library no longer lists the converter and fails every "
+     "call on it (status 3); q470-sim closes its device and exits"},
+}};
+
+constexpr bool inEnumerationOrder() {
+    for (std::size_t i = 0; i < faults.size(); ++i)
+        if (faults[i].fault != static_cast<Fault>(i))
+            return false;
+    return true;
+}
+static_assert(inEnumerationOrder(), "faultName() and the options index the table by fault");
+
+const std::vector<OptionSpec>& table() {
+    static const std::vector<OptionSpec> all = [] {
+        std::vector<OptionSpec> options = generalOptions;
+        for (const FaultOption& f : faults)
+            options.push_back({f.name, f.value, std::string("fault: ") + f.help,
+                               [&f](SimulatorOptions& o, std::string_view t, std::string& e) {
+                                   return applyFault(o, f, t, e);
+                               }});
+        return options;
+    }();
+    return all;
+}
+
 const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& o : table)
+    for (const OptionSpec& o : table())
         if (name == o.name)
             return &o;
     return nullptr;
+}
+
+// Lines of at most `width` characters, broken at blanks; the lines after the first are
+// indented to stay in the help's second column.
+std::string wrapped(const std::string& text, std::size_t width, std::size_t indent) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find(' ', from);
+        if (end == std::string::npos)
+            end = text.size();
+        if (out.size() > lineStart && out.size() - lineStart + 1 + (end - from) > width) {
+            out += "\n" + std::string(indent, ' ');
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out.append(text, from, end - from);
+        from = end + 1;
+    }
+    return out;
 }
 
 void apply(ParsedOptions& result, const OptionSpec& option, std::string_view text,
@@ -288,18 +315,17 @@ void apply(ParsedOptions& result, const OptionSpec& option, std::string_view tex
 
 } // namespace
 
+const std::array<FaultOption, faultCount>& faultTable() {
+    return faults;
+}
+
 const char* faultName(Fault fault) {
-    static const char* const names[faultCount] = {
-        "split-frames", "nul-bytes",        "nul-in-blocks",        "garbage",
-        "silent-after", "no-hash",          "void-fixes",           "gsa",
-        "no-gps",       "low-battery",      "probe-exchange-after", "wifi-stays-on",
-        "refuse-erase", "wrong-clock-echo", "unplug-after"};
     const auto i = static_cast<std::size_t>(fault);
-    return i < faultCount ? names[i] : "";
+    return i < faultCount ? faults[i].name : "";
 }
 
 const std::vector<OptionSpec>& optionTable() {
-    return table;
+    return table();
 }
 
 std::string environmentName(const OptionSpec& option) {
@@ -311,7 +337,7 @@ std::string environmentName(const OptionSpec& option) {
 
 std::string optionsHelp(bool environmentNames) {
     std::string out;
-    for (const OptionSpec& o : table) {
+    for (const OptionSpec& o : table()) {
         std::string left = "  ";
         if (environmentNames) {
             left += environmentName(o) + "=" + (*o.value ? o.value : "1");
@@ -324,14 +350,14 @@ std::string optionsHelp(bool environmentNames) {
             left.append(30 - left.size(), ' ');
         else
             left += "\n" + std::string(30, ' ');
-        out += left + o.help + "\n";
+        out += left + wrapped(o.help, 70, 30) + "\n";
     }
     return out;
 }
 
 ParsedOptions optionsFromEnvironment(const std::function<const char*(const char*)>& lookup) {
     ParsedOptions result;
-    for (const OptionSpec& o : table) {
+    for (const OptionSpec& o : table()) {
         const std::string name = environmentName(o);
         const char* value = lookup(name.c_str());
         if (value && *value)

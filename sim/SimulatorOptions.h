@@ -18,15 +18,18 @@
 namespace kestrova::sim {
 
 // The switchable failure modes. Each changes one thing the program sees; where a fault
-// takes a number, it is its FaultSetting::parameter.
+// takes a number, it is its FaultSetting::parameter. faultTable() has one row for each,
+// in this order.
 enum class Fault {
     SplitFrames,          // every frame reaches the port in two to four chunks, ms apart
     NulInChunk,           // a NUL byte halfway through every frame: the program drops what
                           // follows it in the same read
     NulInBlocks,          // the same inside every measurement block only: answers arrive whole
     GarbageBetweenFrames, // line noise (never '#', '*', CR, LF or NUL) before every frame
+    BurstBlocks,          // N: blocks are held back and reach the line N at a time
     SilentAfter,          // N: answers the first N commands, then sends nothing at all
     AnswersWithoutHash,   // answers lack their leading '#', so a frame start is never seen
+    PausedBeforeAnswer,   // a "PAUSED" CR LF "*" CR LF line comes just before every answer
     VoidFixes,            // fix sentences report status V with empty position fields
     GsaSentence,          // blocks carry a $GPGSA sentence after the fix sentence
     NoGpsSentence,        // blocks carry no GPS sentence at all
@@ -39,6 +42,19 @@ enum class Fault {
 };
 constexpr std::size_t faultCount = static_cast<std::size_t>(Fault::Unplug) + 1;
 
+// One fault as an option: the option parser, the help and faultName() are all made from
+// these rows.
+struct FaultOption {
+    Fault fault;
+    const char* name;  // the option, "split-frames"
+    const char* value; // placeholder of its number in the help ("N"); empty for a switch
+    long low;          // the number's range; unused for a switch
+    long high;
+    const char* help; // what the program sees, as sim/README.md's table of faults says it
+};
+
+// Every fault, in the order of the enumeration.
+const std::array<FaultOption, faultCount>& faultTable();
 // The option that switches the fault ("split-frames", ...).
 const char* faultName(Fault fault);
 
@@ -73,9 +89,10 @@ struct SimulatorOptions {
     std::int64_t clockOffsetSeconds = 3600;
     std::chrono::milliseconds eraseTime{2000};
     std::uint64_t seed = 470;
-    std::string commandLog; // empty: commands are only counted in memory
-    // Every block sent is appended to this file as composed, before any line fault, so a
-    // test can tell what the program should have received. Empty: none is kept.
+    // The test logs a front end keeps (TestLogFiles); empty: none. The command log gets
+    // every command received, one a line; the block log every block sent as composed,
+    // before any line fault, so a test can tell what the program should have received.
+    std::string commandLog;
     std::string blockLog;
 
     std::array<FaultSetting, faultCount> faults{};
@@ -92,9 +109,9 @@ struct SimulatorOptions {
 struct OptionSpec {
     const char* name;  // "--name" on the command line
     const char* value; // placeholder shown in the help; empty for an on/off switch
-    const char* help;
+    std::string help;
     // Sets the option from its text; false with a reason when the text does not fit.
-    bool (*apply)(SimulatorOptions& options, std::string_view text, std::string& error);
+    std::function<bool(SimulatorOptions& options, std::string_view text, std::string& error)> apply;
 };
 
 const std::vector<OptionSpec>& optionTable();

@@ -3,6 +3,9 @@
 
 #include "D2xxApi.h"
 
+#include "FileBytes.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -103,7 +106,8 @@ TEST_F(D2xxExports, EveryEntryPointResolves) {
     for (const char* name : d2xx::entryPointNames)
         EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
     // The window tests' controls.
-    for (const char* name : {"KestrovaSim_HoldStream", "KestrovaSim_Quiet", "KestrovaSim_Unplug"})
+    for (const char* name : {"KestrovaSim_HoldStream", "KestrovaSim_Quiet", "KestrovaSim_Unplug",
+                             "KestrovaSim_UseClock"})
         EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
     // Nothing of the simulator leaks out under other names (this one is linked in).
     EXPECT_EQ(dlsym(lib.handle, "_ZN8kestrova3sim9faultNameENS0_5FaultE"), nullptr);
@@ -230,4 +234,34 @@ TEST_F(D2xxExports, InstrumentOptionsFromTheEnvironment) {
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(lib.fn.close(g), d2xx::ok);
     EXPECT_EQ(lib.fn.close(h), d2xx::ok);
+}
+
+// The test logs named in the environment are kept by the library for the converter opened
+// with them: the window tests compare the program's session log with the block log.
+TEST_F(D2xxExports, TestLogsFromTheEnvironment) {
+    kestrova::test::TempDir dir;
+    const std::string commands = dir.file("commands.txt"), blocks = dir.file("blocks.txt");
+    setenv("KESTROVA_SIM_DEVICES", "FT232R USB UART=LOGS", 1);
+    setenv("KESTROVA_SIM_COMMAND_LOG", commands.c_str(), 1);
+    setenv("KESTROVA_SIM_BLOCK_LOG", blocks.c_str(), 1);
+    char serial[] = "LOGS";
+    d2xx::Handle h = nullptr;
+    const d2xx::Status opened = lib.fn.openEx(serial, 1, &h);
+    unsetenv("KESTROVA_SIM_COMMAND_LOG");
+    unsetenv("KESTROVA_SIM_BLOCK_LOG");
+    ASSERT_EQ(opened, d2xx::ok);
+
+    send(h, "#BM?IDNF*");
+    readUntil(h, "*\r\n");
+    send(h, "#BMSMBSv*");
+    std::string received = readUntil(h, "*\r\n");
+    send(h, "#BM?MES*");
+    received += readUntil(h, "#BM MES=");
+    EXPECT_EQ(lib.fn.close(h), d2xx::ok);
+
+    EXPECT_EQ(kestrova::test::readFile(commands), "#BM?IDNF*\n#BMSMBSv*\n#BM?MES*\n");
+    // Every block sent before the answer that stopped the stream, and nothing else.
+    const std::string log = kestrova::test::readFile(blocks);
+    ASSERT_EQ(log.rfind("MES=", 0), 0u) << log;
+    EXPECT_EQ(received.substr(0, received.find("#BM MES=")), log);
 }

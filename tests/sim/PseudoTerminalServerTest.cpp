@@ -1,5 +1,8 @@
 // q470-sim run as a process, talked to over its real pseudo-terminal.
 
+#include "FileBytes.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -177,6 +180,46 @@ TEST(PseudoTerminalServer, UnpluggingEndsTheServer) {
     EXPECT_EQ(sim.firstLine().rfind("/dev/", 0), 0u);
     EXPECT_EQ(sim.wait(), 0);
     EXPECT_EQ(sim.allErrors(), "unplugged\n");
+}
+
+// The server keeps the test logs: the commands as received, and the blocks as sent, which
+// are all on the line before the answer that stops the stream.
+TEST(PseudoTerminalServer, KeepsTheTestLogs) {
+    kestrova::test::TempDir dir;
+    const std::string commands = dir.file("commands.txt"), blocks = dir.file("blocks.txt");
+    Simulator sim(
+        {"--period=40", "--garbage", "--command-log=" + commands, "--block-log=" + blocks});
+    const std::string path = sim.firstLine();
+    const int fd = openRaw(path);
+    ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    ASSERT_EQ(write(fd, "#BMSMBSv*", 9), 9);
+    std::string received =
+        readUntil(fd, [](const std::string& t) { return t.find("MES=") != std::string::npos; });
+    ASSERT_EQ(write(fd, "#BM?MES*", 8), 8);
+    received += readUntil(fd, [&received](const std::string& t) {
+        return (received + t).find("#BM MES=") != std::string::npos;
+    });
+    close(fd);
+    ASSERT_EQ(kill(sim.pid, SIGTERM), 0);
+    EXPECT_EQ(sim.wait(), 0);
+
+    EXPECT_EQ(kestrova::test::readFile(commands), "#BMSMBSv*\n#BM?MES*\n");
+    // Each block as composed, in the order received, with the line noise between them left
+    // out; together they are everything before the answer.
+    const std::string log = kestrova::test::readFile(blocks);
+    const std::size_t answer = received.find("#BM MES=");
+    ASSERT_NE(answer, std::string::npos) << received;
+    std::size_t logged = 0, at = 0;
+    for (std::size_t from = 0, end; (end = log.find("*\r\n", from)) != std::string::npos;
+         from = end + 3, ++logged) {
+        const std::string block = log.substr(from, end + 3 - from);
+        ASSERT_EQ(block.rfind("MES=", 0), 0u) << block;
+        const std::size_t found = received.find(block, at);
+        ASSERT_LT(found, answer) << block;
+        at = found + block.size();
+    }
+    EXPECT_GE(logged, 1u);
+    EXPECT_EQ(received.find("*\r\n", at), received.find("*\r\n", answer));
 }
 
 TEST(PseudoTerminalServer, HelpAndWrongOptions) {

@@ -1,13 +1,18 @@
 #include "SimulatedD2xx.h"
 
+#include "FileBytes.h"
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 using namespace kestrova;
 using namespace kestrova::sim;
+using namespace kestrova::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -353,4 +358,42 @@ TEST(SimulatedD2xx, DeviceListText) {
     ASSERT_EQ(errors.size(), 4u);
     EXPECT_EQ(errors[0], "\"no serial\": expects description=serial");
     EXPECT_EQ(errors[3], "\"D=1\": serial number listed twice");
+}
+
+// The driver keeps each instrument's test logs as the options read at its first open say:
+// the commands written to it and the blocks it sent, across closing and reopening.
+TEST(SimulatedD2xx, KeepsTheTestLogsOfEachInstrument) {
+    TempDir dir;
+    Bench b;
+    b.devices.push_back({"FT232R USB UART", "SECOND"});
+    b.options.blockPeriod = 100ms;
+    b.options.commandLog = dir.file("commands1.txt");
+    b.options.blockLog = dir.file("blocks1.txt");
+    char first[] = "Q47SIM01";
+    char second[] = "SECOND";
+    d2xx::Handle h = nullptr, other = nullptr;
+    ASSERT_EQ(b.driver.openEx(first, 1, &h, 0ms), d2xx::ok);
+    b.options.commandLog = dir.file("commands2.txt");
+    b.options.blockLog.clear();
+    ASSERT_EQ(b.driver.openEx(second, 1, &other, 0ms), d2xx::ok);
+
+    write(b.driver, h, "#BM?IDNF*#BMSMBSv*", 0ms);
+    write(b.driver, other, "#BM?MDM*", 0ms);
+    const std::string arrived = readAll(b.driver, h, 250ms); // blocks of 100 and 200 ms
+    EXPECT_EQ(b.driver.close(h), d2xx::ok);
+    ASSERT_EQ(b.driver.openEx(first, 1, &h, 300ms), d2xx::ok);
+    write(b.driver, h, "#BM?MES*", 300ms); // the block of 300 ms comes first
+
+    SimulatedInstrument& instrument = *b.driver.instrument("Q47SIM01");
+    const std::string blocks = instrument.blockText(instrument.measurementAt(100ms)) +
+                               instrument.blockText(instrument.measurementAt(200ms)) +
+                               instrument.blockText(instrument.measurementAt(300ms));
+    EXPECT_EQ(readFile(dir.file("blocks1.txt")), blocks);
+    EXPECT_EQ(arrived, "#BM IDN=Area Monitor;Tavrin-VQ,ZMR-Q470-00;FW 1.86 14/01/20;241Q0417*\r\n" +
+                           blocks.substr(0, blocks.rfind("MES=")));
+    EXPECT_EQ(readFile(dir.file("commands1.txt")), "#BM?IDNF*\n#BMSMBSv*\n#BM?MES*\n");
+    EXPECT_EQ(readFile(dir.file("commands2.txt")), "#BM?MDM*\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              3);
 }

@@ -1,4 +1,5 @@
 #include "SimulatedInstrument.h"
+#include "TestLogFiles.h"
 
 #include "FileBytes.h"
 #include "LoggedTextParser.h"
@@ -673,6 +674,11 @@ TEST(SimulatedInstrumentFaults, EachFaultChangesWhatTheProgramSees) {
         {Fault::RefusedErase, 1, [](Outcome& o) { o.erased = false; }, 15},
         {Fault::RefusedErase, 2, [](Outcome& o) { o.erased = false; }, 15},
         {Fault::WrongClockEcho, 0, [](Outcome& o) { o.clockSet = false; }, 15},
+        // Three blocks in one read: the stream still gives its blocks, only later.
+        {Fault::BurstBlocks, 3, [](Outcome&) {}, 15},
+        // The waits for an answer read on to its own frame; the clock echo, read at fixed
+        // offsets, finds the paused line there instead.
+        {Fault::PausedBeforeAnswer, 0, [](Outcome& o) { o.clockSet = false; }, 15},
         // Gone five seconds after power-on, after the erase and before the first block;
         // commands written later reach nothing.
         {Fault::Unplug, 5,
@@ -727,6 +733,12 @@ TEST(SimulatedInstrumentFaults, FramingFaultsOnTheLine) {
         {Fault::AnswersWithoutHash,
          [](const std::vector<std::string>&, const std::string& all) {
              EXPECT_EQ(all, defaultIdentity.substr(1));
+         }},
+        {Fault::PausedBeforeAnswer,
+         [](const std::vector<std::string>& arrivals, const std::string& all) {
+             EXPECT_EQ(all, "PAUSED\r\n*\r\n" + defaultIdentity);
+             // A frame of its own, ahead of the answer: a poll can find it alone.
+             EXPECT_EQ(arrivals.front(), "PAUSED\r\n*\r\n");
          }},
     };
     for (const auto& c : cases) {
@@ -826,6 +838,8 @@ TEST(SimulatedInstrumentStream, BlockLogKeepsEveryBlockSentAndNothingElse) {
     o.blockLog = dir.file("blocks.txt");
     o.enable(Fault::GarbageBetweenFrames).enable(Fault::SilentAfter, 4);
     SimulatedInstrument instrument{o, 0ms};
+    TestLogFiles logs(o);
+    instrument.setObserver(&logs);
     instrument.receive("#BM?MES*", 0ms); // an answer is not a block
     std::string received = instrument.read(100000, 100ms);
     instrument.receive("#BMSMBSv*", 100ms);
@@ -858,4 +872,123 @@ TEST(SimulatedInstrumentStream, BlockLogKeepsEveryBlockSentAndNothingElse) {
         at = found + block.size();
     }
     EXPECT_EQ(received.find("MES=", at), std::string::npos);
+}
+
+// --- What the instrument reports -------------------------------------------------------
+
+namespace {
+
+struct Recorder : InstrumentObserver {
+    std::vector<std::string> commands, blocks;
+    void commandReceived(const std::string& command) override { commands.push_back(command); }
+    void blockSent(const std::string& block) override { blocks.push_back(block); }
+};
+
+// Arrival of n bytes on a free 115200-baud line, rounded up to the millisecond.
+SimTime lineTime(std::size_t n) {
+    return SimTime((static_cast<long long>(n) * 1000 + 11519) / 11520);
+}
+
+} // namespace
+
+// Every command taken from the input is reported, known or not, answered or not; blocks
+// are reported as composed, and none once the instrument has fallen silent or is gone.
+TEST(SimulatedInstrumentReports, CommandsAndBlocksAsTheyHappen) {
+    SimulatorOptions o;
+    o.blockPeriod = 250ms;
+    o.enable(Fault::SilentAfter, 3).enable(Fault::SplitFrames).enable(Fault::Unplug, 5);
+    SimulatedInstrument instrument{o, 0ms};
+    Recorder heard;
+    instrument.setObserver(&heard);
+    instrument.receive("noise*#BM?XYZ*#BMSM", 0ms);
+    instrument.receive("BSv*", 10ms);
+    const std::string received = instrument.read(100000, 700ms); // blocks of 260 and 510 ms
+    instrument.receive("#BMSMPA*", 700ms);                       // the last one acted on
+    instrument.read(100000, 950ms);                              // a paused block at 760
+    instrument.receive("#BM?MDM*", 950ms);                       // silent from here on
+    EXPECT_EQ(instrument.read(100000, 4000ms), "");
+    instrument.receive("#BM?IDNF*", 6000ms); // unplugged: nothing is taken
+
+    const std::vector<std::string> commands = {"#BM?XYZ*", "#BMSMBSv*", "#BMSMPA*", "#BM?MDM*"};
+    EXPECT_EQ(heard.commands, commands);
+    EXPECT_EQ(instrument.commands(), commands);
+    ASSERT_EQ(heard.blocks.size(), 3u);
+    EXPECT_EQ(heard.blocks[0], instrument.blockText(instrument.measurementAt(260ms)));
+    EXPECT_EQ(heard.blocks[1], instrument.blockText(instrument.measurementAt(510ms)));
+    EXPECT_EQ(heard.blocks[2], "PAUSED\r\n*\r\n");
+    EXPECT_EQ(received, heard.blocks[0] + heard.blocks[1]) << "split, but whole once read";
+    EXPECT_GT(instrument.memory().records.size(), 10u) << "a silent instrument still logs";
+}
+
+// Blocks wait for the N-th and then cross the line together, each made at its own time.
+// Anything else the instrument sends lets the held blocks out ahead of it.
+TEST(SimulatedInstrumentFaults, BurstBlocksReachTheLineTogether) {
+    SimulatorOptions o;
+    o.blockPeriod = 250ms;
+    o.enable(Fault::BurstBlocks, 3);
+    SimulatedInstrument instrument{o, 0ms};
+    Recorder heard;
+    instrument.setObserver(&heard);
+    instrument.receive("#BMSMBSv*", 0ms); // blocks due at 250, 500, 750, 1000, ...
+
+    EXPECT_EQ(instrument.pending(749ms), 0u);
+    EXPECT_EQ(heard.blocks.size(), 2u);
+    EXPECT_EQ(instrument.memory().records.size(), 2u);
+    EXPECT_FALSE(instrument.quiet(749ms)) << "two blocks are on their way";
+    EXPECT_EQ(instrument.nextEvent(600ms), 750ms);
+
+    ASSERT_EQ(heard.blocks.size(), 2u);
+    const std::string first = instrument.blockText(instrument.measurementAt(250ms));
+    const std::string second = instrument.blockText(instrument.measurementAt(500ms));
+    const std::string third = instrument.blockText(instrument.measurementAt(750ms));
+    ASSERT_NE(first, second);
+    // All leave at 750 ms, one behind the other at line speed.
+    EXPECT_EQ(instrument.pending(750ms + lineTime(first.size()) - 1ms), 0u);
+    EXPECT_EQ(instrument.read(100000, 750ms + lineTime(first.size())), first);
+    const SimTime allThere =
+        750ms + lineTime(first.size()) + lineTime(second.size()) + lineTime(third.size());
+    EXPECT_EQ(instrument.read(100000, allThere), second + third);
+    EXPECT_EQ(heard.blocks, (std::vector<std::string>{first, second, third}));
+
+    // The block of 1000 ms is held when the poll comes; it goes out first.
+    instrument.receive("#BM?MDM*", 1100ms);
+    const std::string fourth = instrument.blockText(instrument.measurementAt(1000ms));
+    EXPECT_EQ(instrument.read(100000, 1200ms), fourth + "#BM MDM=1*\r\n");
+    // And the count starts again: 1250, 1500, 1750.
+    EXPECT_EQ(instrument.pending(1749ms), 0u);
+    EXPECT_EQ(instrument.nextEvent(1749ms), 1750ms);
+    EXPECT_EQ(instrument.read(100000, 1999ms),
+              instrument.blockText(instrument.measurementAt(1250ms)) +
+                  instrument.blockText(instrument.measurementAt(1500ms)) +
+                  instrument.blockText(instrument.measurementAt(1750ms)));
+    EXPECT_EQ(instrument.memory().records.size(), 7u);
+}
+
+// The paused line comes before every answer, running, paused or stopped; it is neither a
+// block for the log nor a memory record.
+TEST(SimulatedInstrumentFaults, PausedLineBeforeEveryAnswerIsNoBlock) {
+    SimulatorOptions o;
+    o.blockPeriod = 250ms;
+    o.enable(Fault::PausedBeforeAnswer);
+    SimulatedInstrument instrument{o, 0ms};
+    Recorder heard;
+    instrument.setObserver(&heard);
+    const std::string paused = "PAUSED\r\n*\r\n";
+
+    instrument.receive("#BM?MDM*", 0ms);
+    EXPECT_EQ(instrument.read(100000, 100ms), paused + "#BM MDM=1*\r\n");
+    instrument.receive("#BMSMBSv*", 100ms); // no answer, so no paused line
+    instrument.receive("#BM?PRB*", 400ms);  // after the block of 350 ms
+    EXPECT_EQ(instrument.read(100000, 500ms),
+              heard.blocks.at(0) + paused + "#BM PRB=EZ-4K-72:12/11/19;V/m:0.20:200.00*\r\n");
+    instrument.receive("#BMSMPA*", 500ms);
+    instrument.receive("#BM?MES*", 700ms); // after the paused block of 600 ms
+    const std::string stop = instrument.read(100000, 800ms);
+    EXPECT_EQ(stop.substr(0, 2 * paused.size() + 8), paused + paused + "#BM MES=") << stop;
+
+    EXPECT_EQ(heard.blocks.size(), 2u);
+    EXPECT_EQ(heard.blocks.at(1), paused) << "the paused block of 600 ms";
+    ASSERT_EQ(instrument.memory().records.size(), 2u);
+    EXPECT_EQ(instrument.memory().records[1].pauseFlag, 1);
+    EXPECT_EQ(instrument.read(100000, 5000ms), "");
 }

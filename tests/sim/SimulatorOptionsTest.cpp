@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 using namespace kestrova::sim;
 using namespace std::chrono_literals;
@@ -56,9 +60,12 @@ const std::vector<Case>& everyOption() {
         {"nul-in-blocks", "1",
          [](auto& o) { return o.has(Fault::NulInBlocks) && !o.has(Fault::NulInChunk); }},
         {"garbage", "yes", [](auto& o) { return o.has(Fault::GarbageBetweenFrames); }},
+        {"burst-blocks", "5",
+         [](auto& o) { return o.has(Fault::BurstBlocks) && o.parameter(Fault::BurstBlocks) == 5; }},
         {"silent-after", "7",
          [](auto& o) { return o.has(Fault::SilentAfter) && o.parameter(Fault::SilentAfter) == 7; }},
         {"no-hash", "true", [](auto& o) { return o.has(Fault::AnswersWithoutHash); }},
+        {"paused-before-answer", "1", [](auto& o) { return o.has(Fault::PausedBeforeAnswer); }},
         {"void-fixes", "1", [](auto& o) { return o.has(Fault::VoidFixes); }},
         {"gsa", "1", [](auto& o) { return o.has(Fault::GsaSentence); }},
         {"no-gps", "1", [](auto& o) { return o.has(Fault::NoGpsSentence); }},
@@ -173,7 +180,10 @@ TEST(SimulatorOptions, RejectedValuesAreReportedAndTheRestStillApplies) {
         {"clock-offset", "43201"},
         {"refuse-erase", "3"},
         {"silent-after", "-1"},
+        {"burst-blocks", "1"},
+        {"burst-blocks", "101"},
         {"void-fixes", "maybe"},
+        {"paused-before-answer", "2"},
         {"seed", "-4"},
         {"model", ""},
     };
@@ -211,4 +221,82 @@ TEST(SimulatorOptions, CommandLineShapes) {
     EXPECT_EQ(optionsFromArguments({"--serial=A=B C"}).options.serialNumber, "A=B C");
     EXPECT_EQ(optionsFromArguments({"--gps-start", "01/01/21 00:00:00"}).options.gpsStart,
               1609459200000);
+}
+
+namespace {
+
+const OptionSpec& optionNamed(const std::string& name) {
+    for (const OptionSpec& o : optionTable())
+        if (name == o.name)
+            return o;
+    throw std::invalid_argument(name);
+}
+
+} // namespace
+
+// Each fault row makes its option: a switch takes the on/off words only, a counted fault
+// the ends of its range and nothing past them, from either source.
+TEST(SimulatorOptions, FaultRowsMakeTheirOptions) {
+    for (const FaultOption& f : faultTable()) {
+        SCOPED_TRACE(f.name);
+        EXPECT_STREQ(faultName(f.fault), f.name);
+        const std::string flag = std::string("--") + f.name;
+        const std::string variable = environmentName(optionNamed(f.name));
+        if (!*f.value) {
+            EXPECT_TRUE(optionsFromArguments({flag}).options.has(f.fault));
+            EXPECT_TRUE(fromEnvironment({{variable, "on"}}).options.has(f.fault));
+            EXPECT_EQ(optionsFromArguments({flag + "=5"}).errors.size(), 1u);
+            continue;
+        }
+        ASSERT_LT(f.low, f.high);
+        for (long n : {f.low, f.high}) {
+            const ParsedOptions parsed = fromEnvironment({{variable, std::to_string(n)}});
+            EXPECT_TRUE(parsed.errors.empty()) << n;
+            EXPECT_TRUE(parsed.options.has(f.fault)) << n;
+            EXPECT_EQ(parsed.options.parameter(f.fault), n);
+        }
+        for (long n : {f.low - 1, f.high + 1}) {
+            const ParsedOptions parsed = optionsFromArguments({flag + "=" + std::to_string(n)});
+            EXPECT_EQ(parsed.errors.size(), 1u) << n;
+            EXPECT_FALSE(parsed.options.has(f.fault)) << n;
+        }
+        EXPECT_EQ(optionsFromArguments({flag}).errors,
+                  std::vector<std::string>{flag + ": needs a value"});
+    }
+}
+
+// sim/README.md's table of faults says what the fault table says: one row per fault, the
+// same flag, variable and text (the README marks code with backticks).
+TEST(SimulatorOptions, ReadmeListsTheFaultsAsTheTableDoes) {
+    const std::filesystem::path readme =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "sim" /
+        "README.md";
+    std::ifstream in(readme);
+    ASSERT_TRUE(in) << readme;
+    // Fault rows have three cells, option rows four.
+    std::map<std::string, std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| `--", 0) != 0)
+            continue;
+        // "| a | b | c |": the cells between the outer bars.
+        const std::string inner = line.substr(2, line.size() - 4);
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t bar; (bar = inner.find(" | ", from)) != std::string::npos; from = bar + 3)
+            cells.push_back(inner.substr(from, bar - from));
+        cells.push_back(inner.substr(from));
+        if (cells.size() == 3)
+            rows[cells[0]] = cells;
+    }
+    EXPECT_EQ(rows.size(), faultCount);
+    for (const FaultOption& f : faultTable()) {
+        const std::string flag =
+            std::string("`--") + f.name + (*f.value ? std::string("=") + f.value : "") + "`";
+        const auto row = rows.find(flag);
+        ASSERT_NE(row, rows.end()) << flag;
+        EXPECT_EQ(row->second[1], "`" + environmentName(optionNamed(f.name)) + "`");
+        std::string text = row->second[2];
+        text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+        EXPECT_EQ(text, f.help) << flag;
+    }
 }
