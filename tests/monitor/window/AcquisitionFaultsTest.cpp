@@ -187,3 +187,80 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
             qunsetenv(f.variable);
     }
 }
+
+// A converter that holds blocks back and delivers three at once: each block is still
+// handled on its own (a log line each, read back as a record each) and the newest of a
+// burst is the one on screen when the next burst comes.
+TEST_F(AcquisitionFaults, BlocksThatArriveTogetherAreHandledOneByOne) {
+    set("KESTROVA_SIM_BURST_BLOCKS", "3");
+    auto w = connected();
+    ASSERT_TRUE(w->instrumentConnected());
+    // The loop's own pauses (50 ms between empty polls, 100 ms after a block) outlast a
+    // burst on the line: a read takes the blocks of a burst together.
+    w->timings.idlePollMs = Timings().idlePollMs;
+    w->timings.afterBlockMs = Timings().afterBlockMs;
+    const QString runLog = w->sessionLog().fileName();
+    const auto logged = [&] { return count(logText(*w), "*;\r\n"); };
+    std::string shownAfterBurst;
+    Steps steps(*w, clock);
+    steps
+        .then("two bursts logged, a new second for Stop's log",
+              [&] { return logged() >= 6 && logged() % 3 == 0 && newLogNameDue(*w); },
+              [&] { shownAfterBurst = w->ui()->lbWband->text().toStdString(); })
+        .act("Stop", [&] { w->ui()->pbStop->click(); });
+    steps.start();
+    w->on_pbPause_clicked(); // resuming skips the question and the erase
+    w->ui()->pbStart->click();
+    EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
+
+    const std::string runText = readFile(runLog.toStdString());
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> blockLines;
+        for (std::size_t from = 0, end; (end = runText.find("\r\n", from)) != std::string::npos;
+             from = end + 2)
+            if (runText.compare(from, 4, "MES=") == 0)
+                blockLines.push_back(runText.substr(from, end - from));
+        return blockLines;
+    }();
+    ASSERT_GE(lines.size(), 6u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(count(line, "$GPRMC"), 1u) << "one block a line: " << line;
+    EXPECT_TRUE(inLogs(sentBlocks(), runText + logText(*w)));
+    EXPECT_EQ(fromText(runText).records.size(), lines.size());
+    // The last block of the last burst, not its first, was on screen.
+    const std::string& last = lines.back();
+    EXPECT_EQ(shownAfterBurst, last.substr(4, last.find(';') - 4));
+}
+
+// An instrument that puts a paused line just before every answer: the connection, the
+// erase, Start, Pause, the resumed Start and Stop all go through, and the paused lines are
+// logged with the answers they came with.
+TEST_F(AcquisitionFaults, PausedLineBeforeEveryAnswer) {
+    set("KESTROVA_SIM_PAUSED_BEFORE_ANSWER", "1");
+    auto w = connected();
+    ASSERT_TRUE(w->instrumentConnected());
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    EXPECT_EQ(w->windowTitle(), "Kestrova v. 1.11.0 - EZ-4K-72");
+    Steps steps(*w, clock);
+    std::size_t mark = 0;
+    const auto blocks = [&] { return count(logText(*w), "$GPRMC"); };
+    steps.then("two blocks logged", [&] { return blocks() >= 2; }, [&] {
+        w->ui()->pbPause->click();
+        mark = blocks();
+    });
+    steps.then("a paused block logged", [&] { return count(logText(*w), "PAUSED;*;\r\n") >= 1; });
+    betweenBlocks(steps, *w, [&] { steps.later([&] { w->ui()->pbStart->click(); }); });
+    steps
+        .then("running again", [&] { return w->acquisitionState() == 1; },
+              [&] { sim.holdStream(false); })
+        .then("a block after resuming, a new second for Stop's log",
+              [&] { return blocks() > mark && newLogNameDue(*w); });
+    betweenBlocks(steps, *w, [&] { w->ui()->pbStop->click(); });
+    steps.start();
+    w->ui()->pbStart->click();
+    EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
+    EXPECT_EQ(boxes(), std::vector<std::string>{"Please note that the memory will be deleted,\n continue?"});
+    EXPECT_EQ(w->acquisitionState(), 0);
+    EXPECT_NE(readFile(commands).find("#BMSMPA*\n#BM?PRB*\n#BMSMBSv*\n#BM?MES*\n"),
+              std::string::npos);
+}

@@ -33,8 +33,13 @@ class AcquisitionReads : public AcquisitionFixture {
 protected:
     ScriptedDriver& script = ScriptedDriver::instance();
 
+    // How the script answers the probe query: pieces, each readable so many
+    // milliseconds after the query.
+    static inline std::vector<std::pair<qint64, QByteArray>> probeAnswer;
+
     // Connected through the simulator; from then on the script answers.
     std::unique_ptr<ViewerUi> scripted() {
+        probeAnswer = {{0, "#BM PRB=EZ-4K-72:12/11/19;V/m:0.20:200.00*\r\n"}};
         auto w = connected();
         script.start(clock);
         const d2xx::EntryPoints e = ScriptedDriver::entryPoints();
@@ -47,8 +52,12 @@ protected:
                               std::uint32_t* done) -> d2xx::Status {
             const d2xx::Status status = ScriptedDriver::entryPoints().write(h, buffer, n, done);
             const QByteArray command(static_cast<const char*>(buffer), static_cast<int>(n));
-            if (command == "#BM?PRB*")
-                instance().add(0, "#BM PRB=EZ-4K-72:12/11/19;V/m:0.20:200.00*\r\n");
+            if (command == "#BM?PRB*") {
+                ScriptedDriver& d = instance();
+                const qint64 at = d.clock->monotonicMs() - d.startedAt;
+                for (const auto& piece : probeAnswer)
+                    d.add(at + piece.first, piece.second);
+            }
             else if (command == "#BM?MES*")
                 instance().add(0, "#BM MES=0.50;0.20;0.10;0.05;V/m;3.95V*\r\n");
             return status;
@@ -327,4 +336,17 @@ TEST_F(AcquisitionReads, StopKeepsTheBlockItCut) {
     w->ui()->pbStart->click();
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
     EXPECT_EQ(logText(*w), head + "#BM MES=0.50;0.20;0.10;0.05;V/m;3.95V*\r\n");
+}
+
+// Start after Pause while the paused instrument puts its "PAUSED" line just before the
+// probe answer, and the answer comes in two reads: the line's frame end, before the
+// answer's "#", is not the answer's end, so the probe is recognised whole and the run
+// resumes (cut at the first read, it was taken for an unsupported "EZ-4K-7").
+TEST_F(AcquisitionReads, PausedLineBeforeACutProbeAnswerDoesNotStopTheResume) {
+    auto w = scripted();
+    ASSERT_TRUE(w->instrumentConnected());
+    probeAnswer = {{0, "PAUSED\r\n*\r\n#BM PRB=EZ-4K-7"},
+                   {40, "2:12/11/19;V/m:0.20:200.00*\r\n"}};
+    run(*w, {}); // streaming reached, Stop answered, no message box
+    EXPECT_EQ(w->windowTitle(), "Kestrova v. 1.11.0 - EZ-4K-72");
 }
