@@ -9,6 +9,7 @@
 
 #include "AlarmTone.h"
 #include "ClockEcho.h"
+#include "ControlButtons.h"
 #include "DialogExport.h"
 #include "DialogSampleDistance.h"
 #include "Languages.h"
@@ -54,8 +55,7 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     // style sheet alone and nothing is cached.
     setStyleSheet(QStringLiteral("QPushButton#pbGpsLed { border: 1px solid #808080; }"));
     ui_->lbWarning->hide();
-    setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, true);
-    setButtons({ui_->pbPause, ui_->pbStop}, false);
+    applyButtons(ControlStep::WindowCreated);
     for (QGroupBox* box : {ui_->gbWBand, ui_->gbE2, ui_->gbE3, ui_->gbE4}) {
         box->setEnabled(false);
         box->setTitle(QString());
@@ -80,9 +80,14 @@ void ViewerUi::showOwnedDialog(QWidget* dialog) {
     dialog->show();
 }
 
-void ViewerUi::setButtons(std::initializer_list<QWidget*> widgets, bool enabled) {
-    for (QWidget* w : widgets)
-        w->setEnabled(enabled);
+void ViewerUi::applyButtons(ControlStep step) {
+    QPushButton* const buttons[controlButtonCount] = {ui_->pbStart, ui_->pbPause,
+                                                      ui_->pbStop,  ui_->pbTime,
+                                                      ui_->pbEraseMemory, ui_->pbExportData};
+    const ButtonStates states = buttonsAfter(step);
+    for (std::size_t i = 0; i < controlButtonCount; ++i)
+        if (states[i] != ButtonState::Unchanged)
+            buttons[i]->setEnabled(states[i] == ButtonState::On);
 }
 
 CommandExchange ViewerUi::exchange() {
@@ -140,7 +145,7 @@ void ViewerUi::initialiseAfterSplash() {
     distance_ = loadSampleDistanceSettings(settingsPath_);
     applyStartupLanguage();
     usbOpen_ = openUsb();
-    setButtons({ui_->pbStart, ui_->pbPause, ui_->pbStop, ui_->pbEraseMemory, ui_->pbTime}, false);
+    applyButtons(ControlStep::NoInstrument);
     gpsLedStyle_ = QStringLiteral("background-color: #f0f0f0");
 
     ledTimer1s_ = new QTimer(this);
@@ -161,8 +166,7 @@ void ViewerUi::initialiseAfterSplash() {
     if (usbOpen_)
         connectInstrument(ConnectForm::StartUp);
     else
-        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbPause, ui_->pbStop, ui_->pbEraseMemory},
-                   false);
+        applyButtons(ControlStep::NoInstrument);
     // Built after the start-up language is loaded: its texts keep that language.
     if (!aboutWindow_)
         aboutWindow_ = std::make_unique<frmAbout>(release_);
@@ -201,7 +205,7 @@ void ViewerUi::connectInstrument(ConnectForm form) {
     port_->writeText("#BM$MDM0*");
     readAnswer();
     port_->writeText("#BM?MES*");
-    acquisitionState_ = 0;
+    acquisitionState_ = AcquisitionState::Stopped;
     if (exchange().pollAnswer()) {
         port_->writeText("#BM?IDNF*");
         const QString answer = readAnswer();
@@ -227,10 +231,9 @@ void ViewerUi::connectInstrument(ConnectForm form) {
 
     if (failure.isEmpty()) {
         instrumentConnected_ = true;
-        acquisitionState_ = 0;
+        acquisitionState_ = AcquisitionState::Stopped;
         ui_->pbConnect->setText(QCoreApplication::translate("ViewerUi", "Disconnect"));
-        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbEraseMemory}, true);
-        setButtons({ui_->pbPause, ui_->pbStop}, false);
+        applyButtons(ControlStep::Connected);
         probeIndex_ = identifyProbe();
         if (probeIndex_ == -1)
             close();
@@ -239,10 +242,7 @@ void ViewerUi::connectInstrument(ConnectForm form) {
             readReleaseInfo(release_, releaseFolder);
         return;
     }
-    const auto disableAll = [this] {
-        setButtons({ui_->pbStart, ui_->pbPause, ui_->pbStop, ui_->pbEraseMemory, ui_->pbTime},
-                   false);
-    };
+    const auto disableAll = [this] { applyButtons(ControlStep::NoInstrument); };
     if (form == ConnectForm::StartUp) {
         messageBoxes().information(this, title, failure);
         disableAll();
@@ -337,10 +337,7 @@ void ViewerUi::showBands(int count) {
 void ViewerUi::on_pbConnect_clicked() {
     limits_.bandNumber = 0;
     limits_.wbLimit = limits_.e2Limit = limits_.e3Limit = limits_.e4Limit = 6.0f;
-    const auto disableAll = [this] {
-        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbEraseMemory, ui_->pbPause, ui_->pbStop},
-                   false);
-    };
+    const auto disableAll = [this] { applyButtons(ControlStep::NoInstrument); };
     if (instrumentConnected_) {
         port_->closeDevice();
         instrumentConnected_ = false;
@@ -368,9 +365,9 @@ void ViewerUi::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (acquisitionState_ != 0) {
+    if (acquisitionState_ != AcquisitionState::Stopped) {
         port_->writeText("#BM?MES*");
-        acquisitionState_ = 0;
+        acquisitionState_ = AcquisitionState::Stopped;
         exchange().awaitAnswer(takeUnfinishedBlock());
         if (ledTimer1s_)
             ledTimer1s_->stop();
@@ -469,11 +466,6 @@ void ViewerUi::retranslateFixedCaptions() {
     ui_->gbE4->setTitle(QStringLiteral("940MHz"));
 }
 
-void ViewerUi::setRunningButtons() {
-    setButtons({ui_->pbStart, ui_->pbTime, ui_->pbEraseMemory, ui_->pbExportData}, false);
-    setButtons({ui_->pbPause, ui_->pbStop}, true);
-}
-
 void ViewerUi::on_pbStart_clicked() {
     const int index = identifyProbe();
     if (index == -1)
@@ -487,7 +479,7 @@ void ViewerUi::on_pbStart_clicked() {
                                         "The probe connected to the station is changed."));
         return;
     }
-    if (acquisitionState_ != 2) {
+    if (acquisitionState_ != AcquisitionState::Paused) {
         if (!messageBoxes().question(
                 this, title,
                 QCoreApplication::translate(
@@ -497,8 +489,8 @@ void ViewerUi::on_pbStart_clicked() {
             return;
     }
     port_->writeText("#BMSMBSv*");
-    acquisitionState_ = 1;
-    setRunningButtons();
+    acquisitionState_ = AcquisitionState::Running;
+    applyButtons(ControlStep::StartAccepted);
     runAcquisition();
 }
 
@@ -510,12 +502,7 @@ bool ViewerUi::eraseMemory(bool fromDeleteButton) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     progressWindow_->show();
     progressTimer_->start(100);
-    if (fromDeleteButton)
-        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbEraseMemory, ui_->pbExportData}, false);
-    else
-        setButtons({ui_->pbStart, ui_->pbPause, ui_->pbStop, ui_->pbTime, ui_->pbEraseMemory,
-                    ui_->pbExportData},
-                   false);
+    applyButtons(fromDeleteButton ? ControlStep::EraseFromButton : ControlStep::EraseFromStart);
     const auto finishProgress = [this] {
         progressWindow_->hide();
         progressTimer_->stop();
@@ -526,7 +513,7 @@ bool ViewerUi::eraseMemory(bool fromDeleteButton) {
         messageBoxes().warning(
             this, title,
             QCoreApplication::translate("ViewerUi", "An error is occured while memory erasing."));
-        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, true);
+        applyButtons(ControlStep::EraseEnded);
         return false;
     };
     port_->writeText("#BMSEEM*");
@@ -541,7 +528,7 @@ bool ViewerUi::eraseMemory(bool fromDeleteButton) {
     if (!answer.contains(QStringLiteral("ERM=OK")))
         return fail();
     if (fromDeleteButton)
-        setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, true);
+        applyButtons(ControlStep::EraseEnded);
     return true;
 }
 
@@ -550,22 +537,19 @@ void ViewerUi::on_pbEraseMemory_clicked() {
 }
 
 void ViewerUi::on_pbPause_clicked() {
-    setButtons({ui_->pbStart, ui_->pbStop, ui_->pbTime}, true);
-    setButtons({ui_->pbPause, ui_->pbEraseMemory, ui_->pbExportData}, false);
+    applyButtons(ControlStep::Paused);
     port_->writeText("#BMSMPA*");
-    acquisitionState_ = 2;
+    acquisitionState_ = AcquisitionState::Paused;
 }
 
 void ViewerUi::on_pbStop_clicked() {
-    setButtons({ui_->pbStart, ui_->pbPause, ui_->pbStop, ui_->pbTime, ui_->pbEraseMemory,
-                ui_->pbExportData},
-               true);
-    if (acquisitionState_ != 0) {
+    applyButtons(ControlStep::Stopped);
+    if (acquisitionState_ != AcquisitionState::Stopped) {
         log_.close();
         if (!log_.open(dataFolder_, clock_->localNow()))
             return;
     }
-    acquisitionState_ = 0;
+    acquisitionState_ = AcquisitionState::Stopped;
     clock_->pauseWithEvents(timings.beforeStopQueryMs);
     port_->writeText("#BM?MES*");
     // The bytes of a block the loop had begun: the rest of it comes before the answer.
@@ -592,11 +576,11 @@ void ViewerUi::runAcquisition() {
     // One reader at a time: command exchanges started from slots run nested inside the
     // pauses below and take their answers before this loop reads again.
     const QString blockEnd = QStringLiteral("*\r\n");
-    while (acquisitionState_ == 1 || acquisitionState_ == 2) {
+    while (acquisitionState_ != AcquisitionState::Stopped) {
         LinkReader(port_.get(), *clock_)
             .gatherText(unfinishedBlock_, LinkReader::holdsFrameEnd, {timings.idlePollMs, std::nullopt},
                         // Stop: the instrument need not send another block.
-                        [this] { return acquisitionState_ == 0; });
+                        [this] { return acquisitionState_ == AcquisitionState::Stopped; });
         // After any stall of this loop (a message box, a busy machine, a burst from the
         // converter) one read may end a block and hold the next ones: each is handled on
         // its own, oldest first, so the log keeps one line a block and the newest values
@@ -837,7 +821,7 @@ void ViewerUi::on_actionAbout_triggered() {
         aboutWindow_->show();
 }
 void ViewerUi::on_pbExportData_clicked() {
-    setButtons({ui_->pbStart, ui_->pbTime, ui_->pbExportData, ui_->pbEraseMemory}, false);
+    applyButtons(ControlStep::ExportOpened);
     auto* dialog = new DialogExport(port_.get(), instrumentConnected_, dataFolder_, limits_);
     dialog->useClock(*clock_);
     dialog->timings = timings;
@@ -848,7 +832,7 @@ void ViewerUi::on_pbExportData_clicked() {
 }
 
 void ViewerUi::on_dialogExportData_closed() {
-    ui_->pbExportData->setEnabled(true);
+    applyButtons(ControlStep::ExportClosed);
 }
 
 } // namespace kestrova

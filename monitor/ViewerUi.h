@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandExchange.h"
+#include "ControlButtons.h"
 #include "LinkOptions.h"
 #include "LiveBlock.h"
 #include "ProbeIdentification.h"
@@ -21,6 +22,10 @@ class ViewerUi;
 class QTimer;
 
 namespace kestrova {
+
+// What the acquisition loop is doing; the loop runs while it is not stopped, and reads it
+// once per block.
+enum class AcquisitionState { Stopped, Running, Paused };
 
 class AlarmTone;
 class FtdiPort;
@@ -74,7 +79,7 @@ public:
     const SampleDistanceSetting& sampleDistanceSetting() const { return distance_; }
     const InstrumentIdentity& identity() const { return identity_; }
     const QString& limitsPath() const { return limitsPath_; }
-    int acquisitionState() const { return acquisitionState_; }
+    AcquisitionState acquisitionState() const { return acquisitionState_; }
     // How many reading loops run, one inside the other: never more than one.
     int acquisitionLoopDepth() const { return acquisitionLoopDepth_; }
     bool instrumentConnected() const { return instrumentConnected_; }
@@ -121,7 +126,8 @@ protected:
 private:
     CommandExchange exchange();
     QString readAnswer();
-    void setButtons(std::initializer_list<QWidget*> widgets, bool enabled);
+    // Enables and disables the six instrument buttons as the step leaves them.
+    void applyButtons(ControlStep step);
     void applyScreenFonts();
     void retranslateFixedCaptions();
     void soundAlarm();
@@ -130,7 +136,6 @@ private:
     void handleBlock(QString block);
     // Hands over, and forgets, what the loop has read of an unfinished block.
     QString takeUnfinishedBlock();
-    void setRunningButtons();
     void applyStartupLanguage();
     void showOwnedDialog(QWidget* dialog);
 
@@ -142,7 +147,7 @@ private:
     bool usbOpen_ = false;
     bool instrumentConnected_ = false;
     bool skipCloseQuestion_ = false;
-    int acquisitionState_ = 0;
+    AcquisitionState acquisitionState_ = AcquisitionState::Stopped;
     int acquisitionLoopDepth_ = 0;
     Clock* clock_ = &realClock();
     // What the acquisition loop has read of a block whose end has not come yet.

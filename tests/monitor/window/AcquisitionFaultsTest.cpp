@@ -124,7 +124,7 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
         w->ui()->pbStart->click(); // returns when the loop has ended
 
         EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
-        EXPECT_EQ(w->acquisitionState(), 0);
+        EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
         for (QPushButton* b : {w->ui()->pbStart, w->ui()->pbPause, w->ui()->pbStop, w->ui()->pbTime,
                                w->ui()->pbEraseMemory, w->ui()->pbExportData})
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
@@ -251,7 +251,7 @@ TEST_F(AcquisitionFaults, PausedLineBeforeEveryAnswer) {
     steps.then("a paused block logged", [&] { return count(logText(*w), "PAUSED;*;\r\n") >= 1; });
     betweenBlocks(steps, *w, [&] { steps.later([&] { w->ui()->pbStart->click(); }); });
     steps
-        .then("running again", [&] { return w->acquisitionState() == 1; },
+        .then("running again", [&] { return w->acquisitionState() == AcquisitionState::Running; },
               [&] { sim.holdStream(false); })
         .then("a block after resuming, a new second for Stop's log",
               [&] { return blocks() > mark && newLogNameDue(*w); });
@@ -260,7 +260,7 @@ TEST_F(AcquisitionFaults, PausedLineBeforeEveryAnswer) {
     w->ui()->pbStart->click();
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
     EXPECT_EQ(boxes(), std::vector<std::string>{"Please note that the memory will be deleted,\n continue?"});
-    EXPECT_EQ(w->acquisitionState(), 0);
+    EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
     EXPECT_NE(readFile(commands).find("#BMSMPA*\n#BM?PRB*\n#BMSMBSv*\n#BM?MES*\n"),
               std::string::npos);
 }

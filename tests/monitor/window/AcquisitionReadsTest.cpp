@@ -87,7 +87,7 @@ protected:
              std::function<void()> streaming = {}) {
         Steps steps(w, clock);
         steps.then(
-            "streaming", [&] { return w.acquisitionState() == 1; }, std::move(streaming));
+            "streaming", [&] { return w.acquisitionState() == AcquisitionState::Running; }, std::move(streaming));
         for (const auto& round : rounds) {
             for (const std::string& read : round.first)
                 steps.then("handled", handled(), [this, read] { script.add(0, bytes(read)); });
@@ -98,7 +98,7 @@ protected:
         w.on_pbPause_clicked(); // resuming skips the question and the erase
         w.ui()->pbStart->click();
         EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
-        EXPECT_EQ(w.acquisitionState(), 0);
+        EXPECT_EQ(w.acquisitionState(), AcquisitionState::Stopped);
         EXPECT_EQ(script.written, "#BMSMPA*#BM?PRB*#BMSMBSv*#BM?MES*");
         EXPECT_TRUE(boxes().empty()) << boxes().front();
     }
@@ -325,7 +325,7 @@ TEST_F(AcquisitionReads, StopKeepsTheBlockItCut) {
     Steps steps(*w, clock);
     steps
         .then(
-            "streaming", [&] { return w->acquisitionState() == 1; },
+            "streaming", [&] { return w->acquisitionState() == AcquisitionState::Running; },
             [&] { script.add(0, bytes(head)); })
         .then("handled", handled())
         .then(

@@ -63,14 +63,14 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
         .then(
             "two blocks logged", [&] { return blocksLogged() >= 2; },
             [&] {
-                EXPECT_EQ(w->acquisitionState(), 1);
+                EXPECT_EQ(w->acquisitionState(), AcquisitionState::Running);
                 EXPECT_EQ(buttonsOf(*w), running);
                 markBlocks();
             })
         .then("a block just logged", newBlock,
               [&] {
                   w->ui()->pbPause->click();
-                  EXPECT_EQ(w->acquisitionState(), 2);
+                  EXPECT_EQ(w->acquisitionState(), AcquisitionState::Paused);
                   EXPECT_EQ(buttonsOf(*w), paused);
               })
         .then("a paused block logged",
@@ -84,7 +84,7 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
     });
     steps
         .then(
-            "running again", [&] { return w->acquisitionState() == 1; },
+            "running again", [&] { return w->acquisitionState() == AcquisitionState::Running; },
             [&] {
                 EXPECT_EQ(buttonsOf(*w), running);
                 // The paused loop reads on; resuming starts no second loop inside it.
@@ -102,7 +102,7 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
     EXPECT_EQ(w->acquisitionLoopDepth(), 0);
 
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
-    EXPECT_EQ(w->acquisitionState(), 0);
+    EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
     EXPECT_EQ(buttonsOf(*w), stopped);
     EXPECT_EQ(boxes(), std::vector<std::string>{eraseQuestion}) << "no question on resuming";
     EXPECT_EQ(afterConnection(sent()), "#BM?PRB*\n#BMSEEM*\n#BMSERM*\n#BMSMBSv*\n"
@@ -142,7 +142,7 @@ TEST_F(AcquisitionSequence, ProbeExchangedBeforeStart) {
     w->ui()->pbStart->click();
     EXPECT_EQ(boxes(), std::vector<std::string>{"The probe connected to the station is changed."});
     EXPECT_EQ(afterConnection(sent()), "#BM?PRB*\n") << "no erase, no start";
-    EXPECT_EQ(w->acquisitionState(), 0);
+    EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
     EXPECT_EQ(buttonsOf(*w), connectedStopped);
     EXPECT_NE(w->probeIndex(), before);
     EXPECT_EQ(w->windowTitle(), "Kestrova v. 1.11.0 - EZ-1K-73");

@@ -32,7 +32,7 @@ TEST_F(Acquisition, StartShowsAndLogsBlocksUntilStop) {
         .then(
             "three blocks logged", [&] { return count(logText(*w), "$GPRMC") >= 3; },
             [&] {
-                EXPECT_EQ(w->acquisitionState(), 1);
+                EXPECT_EQ(w->acquisitionState(), AcquisitionState::Running);
                 EXPECT_FALSE(w->ui()->pbStart->isEnabled());
                 EXPECT_TRUE(w->ui()->pbStop->isEnabled());
             })
@@ -42,7 +42,7 @@ TEST_F(Acquisition, StartShowsAndLogsBlocksUntilStop) {
     w->ui()->pbStart->click(); // erase (3 s), then blocks until Stop
 
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
-    EXPECT_EQ(w->acquisitionState(), 0);
+    EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
     EXPECT_NE(w->ui()->lbWband->text(), "0.000") << "a block was shown";
     EXPECT_TRUE(w->ui()->lbBat->text().endsWith("V")) << w->ui()->lbBat->text().toStdString();
     EXPECT_TRUE(w->ui()->lbLat->text().contains(QStringLiteral("\u00b0")));
@@ -62,7 +62,7 @@ TEST_F(Acquisition, StartAnsweredNoSendsNothingAfterTheProbeQuery) {
     yes = false;
     w->ui()->pbStart->click();
     EXPECT_EQ(sentAfter("#BM?PRB*\n"), "");
-    EXPECT_EQ(w->acquisitionState(), 0);
+    EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
 }
 
 TEST_F(Acquisition, RefusedEraseIsReported) {
