@@ -541,8 +541,12 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     d->timings.downloadPollMs = 100;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
 
+    // Looked at when the progress timer first steps the bar (this slot is connected after
+    // the dialog's own), whenever that comes on a busy machine.
     bool sawDownload = false;
-    QTimer::singleShot(250, d.get(), [&] {
+    QObject::connect(d->exportProgressTimer, &QTimer::timeout, d.get(), [&] {
+        if (sawDownload)
+            return;
         sawDownload = true;
         EXPECT_TRUE(d->exportProgressWindow->isVisible());
         EXPECT_EQ(d->exportProgressWindow->windowTitle(),
