@@ -20,8 +20,9 @@ void CommandExchange::takeAnswer(const QString& answer) {
 QString CommandExchange::readAnswer() {
     QString gathered;
     LinkReader reader(&port_, clock_);
-    if (reader.gatherText(gathered, LinkReader::holdsFrame,
-                          {timings_.pollIntervalMs, timings_.readAnswerMs})
+    if (reader
+            .gatherText(gathered, LinkReader::holdsFrame,
+                        {timings_.pollIntervalMs, timings_.readAnswerMs})
             .outcome != LinkReader::Outcome::Complete) {
         host_.showWarning(timeoutMessage());
         return QString();
@@ -32,8 +33,9 @@ QString CommandExchange::readAnswer() {
 
 bool CommandExchange::waitForFrameEnd(bool warn, QString gathered) {
     LinkReader reader(&port_, clock_);
-    if (reader.gatherText(gathered, LinkReader::holdsFrameEnd,
-                          {timings_.pollIntervalMs, timings_.shortAnswerMs})
+    if (reader
+            .gatherText(gathered, LinkReader::holdsFrameEnd,
+                        {timings_.pollIntervalMs, timings_.shortAnswerMs})
             .outcome != LinkReader::Outcome::Complete) {
         if (warn)
             host_.showWarning(timeoutMessage());

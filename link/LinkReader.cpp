@@ -27,8 +27,7 @@ LinkReader::Result LinkReader::wait(const std::function<bool(const QByteArray&)>
                 return {Outcome::Complete, emptyPolls};
             continue;
         }
-        if (polling.limitMs && clock_.monotonicMs() - began >= *polling.limitMs &&
-            emptyPolls > 2)
+        if (polling.limitMs && clock_.monotonicMs() - began >= *polling.limitMs && emptyPolls > 2)
             return {Outcome::Silent, emptyPolls};
         clock_.pauseWithEvents(polling.pollMs);
         ++emptyPolls;

@@ -266,7 +266,8 @@ d2xx::Status KESTROVA_D2XX_CALL setDataCharacteristicsEntry(d2xx::Handle handle,
 
 } // namespace
 
-std::vector<SerialDeviceDriver::Listed> SerialDeviceDriver::listPorts(std::vector<SystemPort> ports) {
+std::vector<SerialDeviceDriver::Listed>
+SerialDeviceDriver::listPorts(std::vector<SystemPort> ports) {
     std::stable_sort(ports.begin(), ports.end(), [](const SystemPort& a, const SystemPort& b) {
         return naturalLess(a.name, b.name);
     });

@@ -1,7 +1,6 @@
 #include "ViewerUi.h"
 
 #include "FtdiPort.h"
-#include "LinkReader.h"
 #include "MessageBoxes.h"
 #include "frmAbout.h"
 #include "frmPBar.h"
@@ -15,11 +14,11 @@
 #include "Languages.h"
 #include "LimitsDialog.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QActionGroup>
 #include <QDebug>
 #include <QDir>
 #include <QLocale>
@@ -43,8 +42,9 @@ QString applicationVersionTitle() {
 }
 
 ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::ViewerUi>()), options_(options),
-      dataFolder_(dataFolder) {
+    : QMainWindow(parent), timings(session_.timings), ui_(std::make_unique<Ui::ViewerUi>()),
+      options_(options), dataFolder_(dataFolder), session_(*this, dataFolder) {
+    connect(&session_, &InstrumentSession::blockArrived, this, &ViewerUi::onBlockArrived);
     endProcess = [](int status) { std::exit(status); };
     systemLocaleName = [] { return QLocale::system().name(); };
     releaseFolder = QCoreApplication::applicationDirPath();
@@ -81,8 +81,8 @@ void ViewerUi::showOwnedDialog(QWidget* dialog) {
 }
 
 void ViewerUi::applyButtons(ControlStep step) {
-    QPushButton* const buttons[controlButtonCount] = {ui_->pbStart, ui_->pbPause,
-                                                      ui_->pbStop,  ui_->pbTime,
+    QPushButton* const buttons[controlButtonCount] = {ui_->pbStart,       ui_->pbPause,
+                                                      ui_->pbStop,        ui_->pbTime,
                                                       ui_->pbEraseMemory, ui_->pbExportData};
     const ButtonStates states = buttonsAfter(step);
     for (std::size_t i = 0; i < controlButtonCount; ++i)
@@ -90,21 +90,10 @@ void ViewerUi::applyButtons(ControlStep step) {
             buttons[i]->setEnabled(states[i] == ButtonState::On);
 }
 
-CommandExchange ViewerUi::exchange() {
-    return CommandExchange(*port_, *this, timings, *clock_);
-}
-
-QString ViewerUi::readAnswer() {
-    return exchange().readAnswer();
-}
-
 void ViewerUi::showStatus(const QString& text, int timeoutMs) {
     statusBar()->showMessage(text, timeoutMs);
 }
 
-void ViewerUi::appendToLog(const QString& text) {
-    log_.append(text);
-}
 
 void ViewerUi::showWarning(const QString& text) {
     messageBoxes().warning(this, title, text);
@@ -140,8 +129,7 @@ void ViewerUi::applyScreenFonts() {
 void ViewerUi::initialiseAfterSplash() {
     applyScreenFonts();
     ui_->lbBat->setText(QStringLiteral("0.00000"));
-    port_ = std::make_unique<FtdiPort>(options_.driver(QCoreApplication::applicationDirPath()));
-    port_->loadLibrary();
+    session_.createPort(options_.driver(QCoreApplication::applicationDirPath()));
     distance_ = loadSampleDistanceSettings(settingsPath_);
     applyStartupLanguage();
     usbOpen_ = openUsb();
@@ -174,67 +162,28 @@ void ViewerUi::initialiseAfterSplash() {
 }
 
 bool ViewerUi::openUsb() {
-    const int found = port_->findDevice();
-    if (found != FtdiPort::PortNoDevices) {
-        port_->closeDeviceChecked();
-        if (port_->openDevice() == FtdiPort::PortOk)
-            return true;
-    }
+    if (session_.openPort())
+        return true;
     messageBoxes().critical(nullptr, QCoreApplication::translate("ViewerUi", "Warning"),
                             QCoreApplication::translate("ViewerUi", "Cannot open USB ") +
                                 QStringLiteral("Q470"));
     return false;
 }
 
-bool ViewerUi::disableWifi() {
-    port_->writeText("#BM$MDM0*");
-    readAnswer();
-    port_->writeText("#BMSSWIO*");
-    readAnswer();
-    port_->writeText("#BM?MDM*");
-    return readAnswer().contains(QStringLiteral("#BM MDM=0*"));
-}
-
 void ViewerUi::connectInstrument(ConnectForm form) {
-    if (!log_.open(dataFolder_, clock_->localNow())) {
+    if (!session_.openLog()) {
         messageBoxes().warning(
             this, title,
             QCoreApplication::translate("ViewerUi", "Error while creating the log file."));
         return;
     }
-    port_->writeText("#BM$MDM0*");
-    readAnswer();
-    port_->writeText("#BM?MES*");
-    acquisitionState_ = AcquisitionState::Stopped;
-    if (exchange().pollAnswer()) {
-        port_->writeText("#BM?IDNF*");
-        const QString answer = readAnswer();
-        if (answer.contains(QStringLiteral("IDN=")))
-            identity_ = parseIdentity(answer.toStdString());
-        if (form == ConnectForm::StartUp) {
-            port_->writeText("#BM?MES*");
-            readAnswer();
-            if (!firmwareAtLeast(identity_.firmwareVersion, startupFirmwareMinimum))
-                messageBoxes().information(
-                    this, title,
-                    QCoreApplication::translate(
-                        "ViewerUi", "The ZMR-Q470-00 firmware is to old, please update it."));
-        }
-    }
-
-    QString failure;
-    if (identity_.model.find("Q470-00") == std::string::npos)
-        failure =
-            QCoreApplication::translate("ViewerUi", "ZMR-Q470-00 is not connected to the PC.");
-    else if (!disableWifi())
-        failure = QCoreApplication::translate("ViewerUi", "Could not disable the wifi module");
-
+    const QString failure =
+        session_.connect(form == ConnectForm::StartUp ? InstrumentSession::ConnectForm::StartUp
+                                                      : InstrumentSession::ConnectForm::Button);
     if (failure.isEmpty()) {
-        instrumentConnected_ = true;
-        acquisitionState_ = AcquisitionState::Stopped;
         ui_->pbConnect->setText(QCoreApplication::translate("ViewerUi", "Disconnect"));
         applyButtons(ControlStep::Connected);
-        probeIndex_ = identifyProbe();
+        probeIndex_ = session_.identifyProbe();
         if (probeIndex_ == -1)
             close();
         showBands(loadProbeLimits(probeIndex_));
@@ -242,62 +191,29 @@ void ViewerUi::connectInstrument(ConnectForm form) {
             readReleaseInfo(release_, releaseFolder);
         return;
     }
-    const auto disableAll = [this] { applyButtons(ControlStep::NoInstrument); };
     if (form == ConnectForm::StartUp) {
         messageBoxes().information(this, title, failure);
-        disableAll();
-        port_->closeDevice();
+        applyButtons(ControlStep::NoInstrument);
+        session_.port()->closeDevice();
     } else {
-        port_->closeDevice();
+        session_.port()->closeDevice();
         messageBoxes().information(this, title, failure);
-        disableAll();
+        applyButtons(ControlStep::NoInstrument);
     }
 }
 
-int ViewerUi::identifyProbe() {
-    port_->discardInput();
-    port_->writeText("#BM?PRB*");
-    const QString answer = readAnswer();
-    qDebug() << answer << answer.indexOf(QStringLiteral("#BM PRB="));
-    const ProbeAnswer probe = parseProbeAnswer(answer.toStdString());
-    if (probe.result == ProbeAnswer::Result::Missing)
-        return -1;
-    const QString notSupported = QCoreApplication::translate(
-        "ViewerUi",
-        "The model of probe connected to the station is not supported in mobile version");
-    if (probe.result == ProbeAnswer::Result::TooManyParts) {
-        messageBoxes().critical(this, title, notSupported);
-        return -1;
-    }
-    probeModel_ = probe.probeModel;
-    calibrationDate_ = probe.calibrationDate;
-    probeUnit_ = probe.probeUnit;
-    const ProbeMatch match = matchProbe(probeModel_);
-    if (match.needsFirmware185) {
-        port_->writeText("#BM?IDNF*");
-        const QString identity = readAnswer();
-        if (identity.contains(QStringLiteral("#BM IDN="))) {
-            const QStringList parts = identity.split(QLatin1Char(';'));
-            if (parts.size() <= 2) {
-                messageBoxes().critical(this, title, notSupported);
-                close();
-            } else if (!firmwareAtLeast(parseIdentity(identity.toStdString()).firmwareVersion,
-                                        probeFirmwareMinimum)) {
-                messageBoxes().critical(
-                    this, title,
-                    QCoreApplication::translate(
-                        "ViewerUi",
-                        "The area monitor firmware is out of date. Please upgrade to 1.85 or "
-                        "newer.\n\rThe program will be closed now."));
-                skipCloseQuestion_ = true;
-                close();
-            }
-        }
-    }
-    if (match.index != -1)
-        return match.index;
-    messageBoxes().critical(this, title, notSupported);
-    return -1;
+void ViewerUi::showInformation(const QString& text) {
+    messageBoxes().information(this, title, text);
+}
+
+void ViewerUi::showCritical(const QString& text) {
+    messageBoxes().critical(this, title, text);
+}
+
+void ViewerUi::endProgram(bool ask) {
+    if (!ask)
+        skipCloseQuestion_ = true;
+    close();
 }
 
 int ViewerUi::loadProbeLimits(int index) {
@@ -306,9 +222,10 @@ int ViewerUi::loadProbeLimits(int index) {
         return -1;
     const QString model = QString::fromStdString(supportedProbes[static_cast<std::size_t>(index)]);
     setWindowTitle(applicationVersionTitle() + QStringLiteral(" - ") + model);
-    bandCount_ = bandCountOf(probeModel_);
+    bandCount_ = bandCountOf(session_.probeModel());
     limitsPath_ = dataFolder_ + QLatin1Char('/') + model + QStringLiteral("_limits.dat");
-    limits_ = loadLimits(limitsPath_, index, bandCount_, QString::fromStdString(probeUnit_));
+    limits_ =
+        loadLimits(limitsPath_, index, bandCount_, QString::fromStdString(session_.probeUnit()));
     return bandCount_;
 }
 
@@ -338,16 +255,14 @@ void ViewerUi::on_pbConnect_clicked() {
     limits_.bandNumber = 0;
     limits_.wbLimit = limits_.e2Limit = limits_.e3Limit = limits_.e4Limit = 6.0f;
     const auto disableAll = [this] { applyButtons(ControlStep::NoInstrument); };
-    if (instrumentConnected_) {
-        port_->closeDevice();
-        instrumentConnected_ = false;
-        log_.close();
+    if (session_.connected()) {
+        session_.disconnect();
         ui_->pbConnect->setText(QCoreApplication::translate("ViewerUi", "Connect"));
         disableAll();
         ui_->lbBat->setText(QStringLiteral("0.00000"));
         return;
     }
-    identity_.model.clear();
+    session_.forgetModel();
     usbOpen_ = openUsb();
     if (!usbOpen_) {
         disableAll();
@@ -365,22 +280,19 @@ void ViewerUi::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (acquisitionState_ != AcquisitionState::Stopped) {
-        port_->writeText("#BM?MES*");
-        acquisitionState_ = AcquisitionState::Stopped;
-        exchange().awaitAnswer(takeUnfinishedBlock());
+    if (session_.stopForClose()) {
         if (ledTimer1s_)
             ledTimer1s_->stop();
         if (ledTimer03s_)
             ledTimer03s_->stop();
     }
-    clock_->pauseWithEvents(timings.beforeCloseMs);
-    if (port_)
-        port_->closeDevice();
+    session_.clock().pauseWithEvents(timings.beforeCloseMs);
+    if (session_.port())
+        session_.port()->closeDevice();
     writeSettingsFile(settingsPath_, distance_);
     writeLanguageSetting(QString::fromLatin1(languageFileName), currentLanguage_);
     event->accept();
-    log_.deleteCurrentIfEmpty();
+    session_.log().deleteCurrentIfEmpty();
     if (aboutWindow_)
         aboutWindow_->close();
     endProcess(0);
@@ -419,10 +331,9 @@ void ViewerUi::createLanguageMenu(const QString& code) {
     group->setExclusive(true);
     connect(group, &QActionGroup::triggered, this, &ViewerUi::slotLanguageChanged);
     languageFolder_ = QString::fromLatin1(languageFolder);
-    const QStringList files =
-        QDir(languageFolder_)
-            .entryList({QString::fromLatin1(translationFilter)}, QDir::Files,
-                       QDir::Name | QDir::IgnoreCase);
+    const QStringList files = QDir(languageFolder_)
+                                  .entryList({QString::fromLatin1(translationFilter)}, QDir::Files,
+                                             QDir::Name | QDir::IgnoreCase);
     for (const QString& file : files) {
         const QString fileCode = languageCodeOfFile(file);
         auto* action = new QAction(languageDisplayName(fileCode), this);
@@ -457,7 +368,7 @@ void ViewerUi::slotLanguageChanged(QAction* action) {
         return;
     loadLanguage(action->data().toString());
     setWindowTitle(applicationVersionTitle() + QStringLiteral(" - ") +
-                   QString::fromStdString(probeModel_));
+                   QString::fromStdString(session_.probeModel()));
 }
 
 void ViewerUi::retranslateFixedCaptions() {
@@ -467,7 +378,7 @@ void ViewerUi::retranslateFixedCaptions() {
 }
 
 void ViewerUi::on_pbStart_clicked() {
-    const int index = identifyProbe();
+    const int index = session_.identifyProbe();
     if (index == -1)
         return;
     if (index != probeIndex_) {
@@ -479,7 +390,7 @@ void ViewerUi::on_pbStart_clicked() {
                                         "The probe connected to the station is changed."));
         return;
     }
-    if (acquisitionState_ != AcquisitionState::Paused) {
+    if (session_.state() != AcquisitionState::Paused) {
         if (!messageBoxes().question(
                 this, title,
                 QCoreApplication::translate(
@@ -488,8 +399,7 @@ void ViewerUi::on_pbStart_clicked() {
         if (!eraseMemory(false))
             return;
     }
-    port_->writeText("#BMSMBSv*");
-    acquisitionState_ = AcquisitionState::Running;
+    session_.start();
     applyButtons(ControlStep::StartAccepted);
     runAcquisition();
 }
@@ -516,16 +426,9 @@ bool ViewerUi::eraseMemory(bool fromDeleteButton) {
         applyButtons(ControlStep::EraseEnded);
         return false;
     };
-    port_->writeText("#BMSEEM*");
-    if (!readAnswer().contains(QStringLiteral("EEM=OK"))) {
-        finishProgress();
-        return fail();
-    }
-    clock_->pauseWithEvents(timings.erasePauseMs);
-    port_->writeText("#BMSERM*");
-    const QString answer = readAnswer();
+    const bool erased = session_.eraseMemory();
     finishProgress();
-    if (!answer.contains(QStringLiteral("ERM=OK")))
+    if (!erased)
         return fail();
     if (fromDeleteButton)
         applyButtons(ControlStep::EraseEnded);
@@ -538,22 +441,13 @@ void ViewerUi::on_pbEraseMemory_clicked() {
 
 void ViewerUi::on_pbPause_clicked() {
     applyButtons(ControlStep::Paused);
-    port_->writeText("#BMSMPA*");
-    acquisitionState_ = AcquisitionState::Paused;
+    session_.pause();
 }
 
 void ViewerUi::on_pbStop_clicked() {
     applyButtons(ControlStep::Stopped);
-    if (acquisitionState_ != AcquisitionState::Stopped) {
-        log_.close();
-        if (!log_.open(dataFolder_, clock_->localNow()))
-            return;
-    }
-    acquisitionState_ = AcquisitionState::Stopped;
-    clock_->pauseWithEvents(timings.beforeStopQueryMs);
-    port_->writeText("#BM?MES*");
-    // The bytes of a block the loop had begun: the rest of it comes before the answer.
-    exchange().awaitAnswer(takeUnfinishedBlock());
+    if (!session_.stop())
+        return;
     qDebug("on_pbStop_clicked");
     ledTimer1s_->stop();
     ledTimer03s_->stop();
@@ -563,70 +457,23 @@ void ViewerUi::on_pbStop_clicked() {
 void ViewerUi::runAcquisition() {
     ledTimer1s_->start(1000);
     ledTimer03s_->start(300);
-    // Start after Pause is clicked while the loop still runs (it reads on while paused):
-    // that loop goes on with the new state instead of a second one nesting inside it at
-    // every resume.
-    if (acquisitionLoopDepth_ > 0)
-        return;
-    ++acquisitionLoopDepth_;
-    struct Leave {
-        int& depth;
-        ~Leave() { --depth; }
-    } leave{acquisitionLoopDepth_};
-    // One reader at a time: command exchanges started from slots run nested inside the
-    // pauses below and take their answers before this loop reads again.
-    const QString blockEnd = QStringLiteral("*\r\n");
-    while (acquisitionState_ != AcquisitionState::Stopped) {
-        LinkReader(port_.get(), *clock_)
-            .gatherText(unfinishedBlock_, LinkReader::holdsFrameEnd, {timings.idlePollMs, std::nullopt},
-                        // Stop: the instrument need not send another block.
-                        [this] { return acquisitionState_ == AcquisitionState::Stopped; });
-        // After any stall of this loop (a message box, a busy machine, a burst from the
-        // converter) one read may end a block and hold the next ones: each is handled on
-        // its own, oldest first, so the log keeps one line a block and the newest values
-        // end on screen. The text after the last block end waits for the next read; taken
-        // out first, so that Stop, which may run inside the handling below, finds only an
-        // unfinished block there.
-        QStringList blocks;
-        for (int end; (end = unfinishedBlock_.indexOf(blockEnd)) >= 0;) {
-            blocks.append(unfinishedBlock_.left(end + blockEnd.size()));
-            unfinishedBlock_.remove(0, end + blockEnd.size());
-        }
-        if (blocks.isEmpty())
-            break;
-        for (const QString& block : blocks)
-            handleBlock(block);
-        clock_->pauseWithEvents(timings.afterBlockMs);
-    }
+    if (!session_.runAcquisition())
+        return; // the loop that runs already goes on
     ledTimer1s_->stop();
     ledTimer03s_->stop();
     qDebug("Exit While");
 }
 
-void ViewerUi::handleBlock(QString block) {
-    statusBar()->showMessage(block, timings.statusMs);
-    block.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
-    log_.append(block + QStringLiteral("\r\n"));
-    clock_->processEvents();
-    const std::string text = block.toStdString();
-    if (block.contains(QStringLiteral("MES="))) {
-        if (const auto reading = battery_.update(text)) {
-            ui_->lbBat->setText(
-                reading->low ? QStringLiteral("<P><b><font color='#ff0000' font_size=4>") +
-                                   QCoreApplication::translate("ViewerUi", "Low Batt") +
-                                   QStringLiteral("</font></b></P></br>")
-                             : QString::fromStdString(reading->voltage) + QStringLiteral("V"));
-        }
-    }
-    gpsState_ = classifyGps(text);
+void ViewerUi::onBlockArrived(const ArrivedBlock& block) {
+    if (const auto& reading = block.battery)
+        ui_->lbBat->setText(reading->low
+                                ? QStringLiteral("<P><b><font color='#ff0000' font_size=4>") +
+                                      QCoreApplication::translate("ViewerUi", "Low Batt") +
+                                      QStringLiteral("</font></b></P></br>")
+                                : QString::fromStdString(reading->voltage) + QStringLiteral("V"));
+    gpsState_ = block.gps;
     if (gpsState_ == GpsClass::FixSentence)
-        showMeasurement(block);
-}
-
-QString ViewerUi::takeUnfinishedBlock() {
-    QString text;
-    text.swap(unfinishedBlock_);
-    return text;
+        showMeasurement(block.text);
 }
 
 void ViewerUi::showMeasurement(const QString& text) {
@@ -671,7 +518,7 @@ void ViewerUi::evaluateGps(const std::string& block) {
     if (r.newSecond) {
         if (options_.speedDisplay)
             ui_->lbSpeed->setText(QString::fromStdString(r.speedLine));
-        clock_->processEvents();
+        session_.clock().processEvents();
         ui_->lbWarning->setVisible(r.tooFast);
         if (r.tooFast)
             soundAlarm();
@@ -686,7 +533,7 @@ void ViewerUi::soundAlarm() {
     if (!alarmTone_)
         alarmTone_ = new AlarmTone(windows10_, this);
     alarmTone_->play();
-    clock_->processEvents();
+    session_.clock().processEvents();
 }
 
 void ViewerUi::slotLedTimer_1s() {
@@ -716,7 +563,7 @@ void ViewerUi::updateLed() {
         ui_->pbGpsLed->setStyleSheet(gpsLedStyle_);
         gpsLedLit_ = true;
     }
-    clock_->processEvents();
+    session_.clock().processEvents();
 }
 
 void ViewerUi::slotUpdatePB() {
@@ -724,46 +571,7 @@ void ViewerUi::slotUpdatePB() {
 }
 
 void ViewerUi::on_pbTime_clicked() {
-    setInstrumentClock();
-}
-
-void ViewerUi::setInstrumentClock() {
-    const QString now = clock_->localNow().toString(QStringLiteral("dd.MM.yy hh.mm.ss"));
-    const QString date = now.section(QLatin1Char(' '), 0, 0);
-    const QString time = now.section(QLatin1Char(' '), 1, 1);
-    LinkReader reader(port_.get(), *clock_);
-    const auto takeWaiting = [&reader] { return LinkReader::textOf(reader.takeQueued()); };
-    // Each clock command goes out in three writes: head, value, end.
-    port_->writeText("#BMSCLD ");
-    port_->writeText(date.toLocal8Bit().constData());
-    port_->writeText("*");
-    clock_->pauseWithEvents(timings.clockEchoMs);
-    takeWaiting();
-    port_->writeText("#BMSCLT ");
-    port_->writeText(time.toLocal8Bit().constData());
-    port_->writeText("*");
-    clock_->pauseWithEvents(timings.clockEchoMs);
-    const ClockResult result =
-        checkClockEcho(takeWaiting().toStdString(), date.toStdString(), time.toStdString());
-    QString status;
-    switch (result.kind) {
-    case ClockResult::Kind::Updated:
-        status = QCoreApplication::translate("ViewerUi", "Instrument time updated ") +
-                 QString::fromStdString(result.shownTime) + QStringLiteral(" - ") +
-                 QString::fromStdString(result.shownDate);
-        break;
-    case ClockResult::Kind::Mismatch:
-        status = QCoreApplication::translate(
-            "ViewerUi", "Error while changing time, please check the instrument connection");
-        break;
-    case ClockResult::Kind::NoAnswer:
-        status = QCoreApplication::translate(
-            "ViewerUi", "Error, time not changed, please check the instrument connection");
-        break;
-    }
-    statusBar()->showMessage(status, timings.statusMs);
-    log_.append(status);
-    clock_->processEvents();
+    session_.setInstrumentClock();
 }
 
 void ViewerUi::on_actionLimits_triggered() {
@@ -797,23 +605,25 @@ void ViewerUi::on_pbExit_clicked() {
 void ViewerUi::mainTimerTimeout() {}
 
 void ViewerUi::on_actionRelease_triggered() {
-    messageBoxes().information(nullptr, QCoreApplication::translate("ViewerUi", "Info"),
-                               releaseBoxText(QString::fromStdString(identity_.model),
-                                              QString::fromStdString(identity_.firmwareVersion),
-                                              QString::fromStdString(identity_.firmwareDate),
-                                              release_));
+    messageBoxes().information(
+        nullptr, QCoreApplication::translate("ViewerUi", "Info"),
+        releaseBoxText(QString::fromStdString(session_.identity().model),
+                       QString::fromStdString(session_.identity().firmwareVersion),
+                       QString::fromStdString(session_.identity().firmwareDate), release_));
 }
 
 void ViewerUi::on_actionSerial_number_triggered() {
-    messageBoxes().information(nullptr, QCoreApplication::translate("ViewerUi", "Info"),
-                               serialNumberBoxText(QString::fromStdString(identity_.model),
-                                                   QString::fromStdString(identity_.serialNumber)));
+    messageBoxes().information(
+        nullptr, QCoreApplication::translate("ViewerUi", "Info"),
+        serialNumberBoxText(QString::fromStdString(session_.identity().model),
+                            QString::fromStdString(session_.identity().serialNumber)));
 }
 
 void ViewerUi::on_actionProbe_calibration_date_triggered() {
-    messageBoxes().information(nullptr, QCoreApplication::translate("ViewerUi", "Info"),
-                               calibrationBoxText(QString::fromStdString(probeModel_),
-                                                  QString::fromStdString(calibrationDate_)));
+    messageBoxes().information(
+        nullptr, QCoreApplication::translate("ViewerUi", "Info"),
+        calibrationBoxText(QString::fromStdString(session_.probeModel()),
+                           QString::fromStdString(session_.calibrationDate())));
 }
 
 void ViewerUi::on_actionAbout_triggered() {
@@ -822,8 +632,8 @@ void ViewerUi::on_actionAbout_triggered() {
 }
 void ViewerUi::on_pbExportData_clicked() {
     applyButtons(ControlStep::ExportOpened);
-    auto* dialog = new DialogExport(port_.get(), instrumentConnected_, dataFolder_, limits_);
-    dialog->useClock(*clock_);
+    auto* dialog = new DialogExport(session_.port(), session_.connected(), dataFolder_, limits_);
+    dialog->useClock(session_.clock());
     dialog->timings = timings;
     connect(dialog, &DialogExport::diagClosed, this, &ViewerUi::on_dialogExportData_closed);
     // The dialog refuses to close while its export runs, so deleting it on close never

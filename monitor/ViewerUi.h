@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandExchange.h"
 #include "ControlButtons.h"
+#include "InstrumentSession.h"
 #include "LinkOptions.h"
 #include "LiveBlock.h"
 #include "ProbeIdentification.h"
@@ -23,18 +23,14 @@ class QTimer;
 
 namespace kestrova {
 
-// What the acquisition loop is doing; the loop runs while it is not stopped, and reads it
-// once per block.
-enum class AcquisitionState { Stopped, Running, Paused };
-
 class AlarmTone;
 class FtdiPort;
 class frmAbout;
 class frmPBar;
 
-// The monitoring window: owner of the instrument connection, the session log and the
-// settings for the whole run.
-class ViewerUi : public QMainWindow, public ExchangeHost {
+// The monitoring window: it shows what the instrument session announces, passes the
+// user's clicks on to it, and keeps the settings and the dialogs of the run.
+class ViewerUi : public QMainWindow, public SessionHost {
     Q_OBJECT
 
 public:
@@ -45,23 +41,22 @@ public:
 
     void initialiseAfterSplash();
     bool openUsb();
-    bool disableWifi();
     void connectInstrument(ConnectForm form);
-    int identifyProbe();
     int loadProbeLimits(int index);
     void showBands(int count);
     bool eraseMemory(bool fromDeleteButton);
     void runAcquisition();
     void showMeasurement(const QString& block);
-    void setInstrumentClock();
     void createLanguageMenu(const QString& code);
     void loadLanguage(const QString& code);
     void switchTranslator(QTranslator& translator, const QString& fileName);
 
-    // ExchangeHost: what the waits need from the window.
+    // SessionHost: what the instrument session needs from the window.
     void showStatus(const QString& text, int timeoutMs) override;
-    void appendToLog(const QString& text) override;
     void showWarning(const QString& text) override;
+    void showInformation(const QString& text) override;
+    void showCritical(const QString& text) override;
+    void endProgram(bool ask) override;
 
     // Ends the process at the end of the close handler; tests replace it.
     std::function<void(int)> endProcess;
@@ -69,20 +64,22 @@ public:
     std::function<QString()> systemLocaleName;
     // Where the release data file is looked for: the program's folder; tests replace it.
     QString releaseFolder;
-    // Every delay and time limit of the dialogue with the instrument; tests shorten them.
-    Timings timings;
+    // Every delay and time limit of the dialogue with the instrument (the session's); tests
+    // shorten them.
+    Timings& timings;
 
     Ui::ViewerUi* ui() const { return ui_.get(); }
-    FtdiPort* port() const { return port_.get(); }
-    const SessionLog& sessionLog() const { return log_; }
+    InstrumentSession& session() { return session_; }
+    FtdiPort* port() const { return session_.port(); }
+    const SessionLog& sessionLog() const { return session_.log(); }
     const AlarmLimits& alarmLimits() const { return limits_; }
     const SampleDistanceSetting& sampleDistanceSetting() const { return distance_; }
-    const InstrumentIdentity& identity() const { return identity_; }
+    const InstrumentIdentity& identity() const { return session_.identity(); }
     const QString& limitsPath() const { return limitsPath_; }
-    AcquisitionState acquisitionState() const { return acquisitionState_; }
+    AcquisitionState acquisitionState() const { return session_.state(); }
     // How many reading loops run, one inside the other: never more than one.
-    int acquisitionLoopDepth() const { return acquisitionLoopDepth_; }
-    bool instrumentConnected() const { return instrumentConnected_; }
+    int acquisitionLoopDepth() const { return session_.loopDepth(); }
+    bool instrumentConnected() const { return session_.connected(); }
     bool usbOpen() const { return usbOpen_; }
     bool speedDisplay() const { return options_.speedDisplay; }
     int probeIndex() const { return probeIndex_; }
@@ -92,7 +89,7 @@ public:
     const ReleaseInfo& releaseInfo() const { return release_; }
     frmAbout* aboutWindow() const { return aboutWindow_.get(); }
     // Where the window reads time and waits (tests give it one they advance).
-    void useClock(Clock& clock) { clock_ = &clock; }
+    void useClock(Clock& clock) { session_.useClock(clock); }
 
 public slots:
     void slotLanguageChanged(QAction* action);
@@ -118,46 +115,33 @@ public slots:
     void on_actionSample_distance_triggered();
     void on_pbConnect_clicked();
     void on_pbTime_clicked();
+    void onBlockArrived(const kestrova::ArrivedBlock& block);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    CommandExchange exchange();
-    QString readAnswer();
     // Enables and disables the six instrument buttons as the step leaves them.
     void applyButtons(ControlStep step);
     void applyScreenFonts();
     void retranslateFixedCaptions();
     void soundAlarm();
     void evaluateGps(const std::string& block);
-    // One complete block of the stream: status bar, log line, battery, GPS, display.
-    void handleBlock(QString block);
-    // Hands over, and forgets, what the loop has read of an unfinished block.
-    QString takeUnfinishedBlock();
     void applyStartupLanguage();
     void showOwnedDialog(QWidget* dialog);
 
     std::unique_ptr<Ui::ViewerUi> ui_;
     LinkOptions options_;
     QString dataFolder_;
+    // The instrument: port, session log, acquisition state and what it said of itself.
+    InstrumentSession session_;
     QString settingsPath_;
     bool windows10_ = false;
     bool usbOpen_ = false;
-    bool instrumentConnected_ = false;
     bool skipCloseQuestion_ = false;
-    AcquisitionState acquisitionState_ = AcquisitionState::Stopped;
-    int acquisitionLoopDepth_ = 0;
-    Clock* clock_ = &realClock();
-    // What the acquisition loop has read of a block whose end has not come yet.
-    QString unfinishedBlock_;
-    std::unique_ptr<FtdiPort> port_;
-    SessionLog log_;
     SampleDistanceSetting distance_;
     AlarmLimits limits_;
-    InstrumentIdentity identity_;
-    std::string probeModel_, calibrationDate_, probeUnit_;
     int probeIndex_ = -1;
     int bandCount_ = 0;
     QString limitsPath_;
@@ -166,7 +150,6 @@ private:
     QTimer* progressTimer_ = nullptr;
     QTimer* ledTimer03s_ = nullptr;
     frmPBar* progressWindow_ = nullptr;
-    BatteryIndicator battery_;
     SpeedSupervisor speed_;
     GpsClass gpsState_ = GpsClass::NoFix;
     bool gpsLedLit_ = false;

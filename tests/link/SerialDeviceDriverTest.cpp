@@ -1,6 +1,6 @@
+#include "SerialDeviceDriver.h"
 #include "CommandExchange.h"
 #include "FtdiPort.h"
-#include "SerialDeviceDriver.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -133,19 +133,21 @@ TEST(SerialDeviceDriver, MissingDeviceFailsToOpen) {
 // The ports the system lists, as the program's search sees them: in natural order of
 // their names, each with a serial number of its own by which it is opened.
 TEST(SerialDeviceDriver, PortsAreListedInNaturalOrderWithSerialsOfTheirOwn) {
-    using Port = SerialDeviceDriver::SystemPort;
     const QString longDescription(70, QLatin1Char('d'));
     const std::vector<SerialDeviceDriver::Listed> listed = SerialDeviceDriver::listPorts({
         {"ttyUSB10", "/dev/ttyUSB10", "FT232R USB UART", "A10"},
         {"ttyUSB2", "/dev/ttyUSB2", "FT232R USB UART", "A2"},
-        {"ttyS0", "/dev/ttyS0", "", ""},                                // no serial number
-        {"ttyUSB3", "/dev/ttyUSB3", "FT232R USB UART", "A2"},           // one taken already
+        {"ttyS0", "/dev/ttyS0", "", ""},                                  // no serial number
+        {"ttyUSB3", "/dev/ttyUSB3", "FT232R USB UART", "A2"},             // one taken already
         {"ttyACM0", "/dev/ttyACM0", longDescription, "0123456789ABCDEF"}, // 16: too long
     });
     struct Expected {
         const char *location, *serial;
-    } expected[] = {{"/dev/ttyACM0", "DEV0"}, {"/dev/ttyS0", "DEV1"}, {"/dev/ttyUSB2", "A2"},
-                    {"/dev/ttyUSB3", "DEV3"}, {"/dev/ttyUSB10", "A10"}};
+    } expected[] = {{"/dev/ttyACM0", "DEV0"},
+                    {"/dev/ttyS0", "DEV1"},
+                    {"/dev/ttyUSB2", "A2"},
+                    {"/dev/ttyUSB3", "DEV3"},
+                    {"/dev/ttyUSB10", "A10"}};
     ASSERT_EQ(listed.size(), std::size(expected));
     for (std::size_t i = 0; i < listed.size(); ++i) {
         EXPECT_EQ(listed[i].location, expected[i].location) << i;

@@ -1,23 +1,16 @@
 #include "MeasurementEncoder.h"
 
+#include "FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
 using namespace kestrova::sim;
+using kestrova::test::hexOf;
 
 namespace {
-
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 0xF];
-    }
-    return out;
-}
 
 // The README's example: a four-band probe north and east of the equator and of Greenwich.
 Measurement northEast() {

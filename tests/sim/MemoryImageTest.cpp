@@ -1,25 +1,14 @@
 #include "MemoryImage.h"
 
+#include "FileBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 using namespace kestrova::sim;
-
-namespace {
-
-std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 0xF];
-    }
-    return out;
-}
-
-} // namespace
+using kestrova::test::hexOf;
 
 // The header, written out by hand from the layout: marker, unit, two floats, the minimum
 // field, the head code and the name of each block, and the erased half.

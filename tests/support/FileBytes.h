@@ -36,6 +36,17 @@ inline void editByHand(const std::string& path, const std::string& bytes) {
         fs::last_write_time(path, before + std::chrono::seconds(1));
 }
 
+// Bytes as lower-case hex digits, two a byte: readable in a failure message.
+inline std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0xF];
+    }
+    return out;
+}
+
 // On a difference shows where it starts (a full diff of megabytes of text would take
 // gtest very long).
 inline ::testing::AssertionResult sameBytes(const std::string& actual,

@@ -204,9 +204,10 @@ TEST_F(AcquisitionFaults, BlocksThatArriveTogetherAreHandledOneByOne) {
     std::string shownAfterBurst;
     Steps steps(*w, clock);
     steps
-        .then("two bursts logged, a new second for Stop's log",
-              [&] { return logged() >= 6 && logged() % 3 == 0 && newLogNameDue(*w); },
-              [&] { shownAfterBurst = w->ui()->lbWband->text().toStdString(); })
+        .then(
+            "two bursts logged, a new second for Stop's log",
+            [&] { return logged() >= 6 && logged() % 3 == 0 && newLogNameDue(*w); },
+            [&] { shownAfterBurst = w->ui()->lbWband->text().toStdString(); })
         .act("Stop", [&] { w->ui()->pbStop->click(); });
     steps.start();
     w->on_pbPause_clicked(); // resuming skips the question and the erase
@@ -244,22 +245,26 @@ TEST_F(AcquisitionFaults, PausedLineBeforeEveryAnswer) {
     Steps steps(*w, clock);
     std::size_t mark = 0;
     const auto blocks = [&] { return count(logText(*w), "$GPRMC"); };
-    steps.then("two blocks logged", [&] { return blocks() >= 2; }, [&] {
-        w->ui()->pbPause->click();
-        mark = blocks();
-    });
+    steps.then(
+        "two blocks logged", [&] { return blocks() >= 2; },
+        [&] {
+            w->ui()->pbPause->click();
+            mark = blocks();
+        });
     steps.then("a paused block logged", [&] { return count(logText(*w), "PAUSED;*;\r\n") >= 1; });
     betweenBlocks(steps, *w, [&] { steps.later([&] { w->ui()->pbStart->click(); }); });
     steps
-        .then("running again", [&] { return w->acquisitionState() == AcquisitionState::Running; },
-              [&] { sim.holdStream(false); })
+        .then(
+            "running again", [&] { return w->acquisitionState() == AcquisitionState::Running; },
+            [&] { sim.holdStream(false); })
         .then("a block after resuming, a new second for Stop's log",
               [&] { return blocks() > mark && newLogNameDue(*w); });
     betweenBlocks(steps, *w, [&] { w->ui()->pbStop->click(); });
     steps.start();
     w->ui()->pbStart->click();
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
-    EXPECT_EQ(boxes(), std::vector<std::string>{"Please note that the memory will be deleted,\n continue?"});
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Please note that the memory will be deleted,\n continue?"});
     EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
     EXPECT_NE(readFile(commands).find("#BMSMPA*\n#BM?PRB*\n#BMSMBSv*\n#BM?MES*\n"),
               std::string::npos);

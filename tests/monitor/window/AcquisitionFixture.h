@@ -48,7 +48,9 @@ public:
             std::move(what), [] { return true; }, std::move(action));
     }
 
-    void start() { hook_ = clock_.onEvents([this] { tick(); }); }
+    void start() {
+        hook_ = clock_.onEvents([this] { tick(); });
+    }
     bool finished() const { return next_ == steps_.size() && !failed_; }
     std::string waitingFor() const { return next_ < steps_.size() ? steps_[next_].what : ""; }
 
@@ -205,9 +207,8 @@ protected:
             .then(
                 "every block sent is read",
                 [this, &w, blocksArriveWhole] {
-                    return sim.quiet() &&
-                           (!blocksArriveWhole ||
-                            count(logText(w), "*;\r\n") >= sentBlocks().size());
+                    return sim.quiet() && (!blocksArriveWhole ||
+                                           count(logText(w), "*;\r\n") >= sentBlocks().size());
                 },
                 std::move(act));
     }

@@ -57,8 +57,7 @@ protected:
                 const qint64 at = d.clock->monotonicMs() - d.startedAt;
                 for (const auto& piece : probeAnswer)
                     d.add(at + piece.first, piece.second);
-            }
-            else if (command == "#BM?MES*")
+            } else if (command == "#BM?MES*")
                 instance().add(0, "#BM MES=0.50;0.20;0.10;0.05;V/m;3.95V*\r\n");
             return status;
         };
@@ -87,7 +86,8 @@ protected:
              std::function<void()> streaming = {}) {
         Steps steps(w, clock);
         steps.then(
-            "streaming", [&] { return w.acquisitionState() == AcquisitionState::Running; }, std::move(streaming));
+            "streaming", [&] { return w.acquisitionState() == AcquisitionState::Running; },
+            std::move(streaming));
         for (const auto& round : rounds) {
             for (const std::string& read : round.first)
                 steps.then("handled", handled(), [this, read] { script.add(0, bytes(read)); });
@@ -345,8 +345,7 @@ TEST_F(AcquisitionReads, StopKeepsTheBlockItCut) {
 TEST_F(AcquisitionReads, PausedLineBeforeACutProbeAnswerDoesNotStopTheResume) {
     auto w = scripted();
     ASSERT_TRUE(w->instrumentConnected());
-    probeAnswer = {{0, "PAUSED\r\n*\r\n#BM PRB=EZ-4K-7"},
-                   {40, "2:12/11/19;V/m:0.20:200.00*\r\n"}};
+    probeAnswer = {{0, "PAUSED\r\n*\r\n#BM PRB=EZ-4K-7"}, {40, "2:12/11/19;V/m:0.20:200.00*\r\n"}};
     run(*w, {}); // streaming reached, Stop answered, no message box
     EXPECT_EQ(w->windowTitle(), "Kestrova v. 1.11.0 - EZ-4K-72");
 }

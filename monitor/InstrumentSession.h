@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Clock.h"
+#include "CommandExchange.h"
+#include "FtdiPort.h"
+#include "LiveBlock.h"
+#include "ProbeIdentification.h"
+#include "SessionLog.h"
+#include "Timings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace kestrova {
+
+// What the acquisition loop is doing; the loop runs while it is not stopped, and reads it
+// once per block.
+enum class AcquisitionState { Stopped, Running, Paused };
+
+// What the session needs from whoever shows it: the status bar for answers and blocks,
+// and the boxes and the program's end that the waits, the connection and the probe checks
+// ask for, in their order among the commands.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+    virtual void showStatus(const QString& text, int timeoutMs) = 0;
+    // Boxes titled "Kestrova" with one OK button.
+    virtual void showWarning(const QString& text) = 0;
+    virtual void showInformation(const QString& text) = 0;
+    virtual void showCritical(const QString& text) = 0;
+    // The probe cannot be used: the program ends. `ask`: whether the close asks first.
+    virtual void endProgram(bool ask) = 0;
+};
+
+// A measurement block as the loop hands it on, after it is shown and logged.
+struct ArrivedBlock {
+    QString text;                                     // as logged: every CR LF turned into ';'
+    std::optional<BatteryIndicator::Reading> battery; // when the block has a measurement line
+    GpsClass gps;
+};
+
+// The dialogue with the instrument, without any widget: the port and its reader, the
+// session log, the acquisition state and what the instrument said of itself and its
+// probe. It runs the connection sequence, the probe identification, the erase, Start,
+// Pause, Stop, the clock setting and the acquisition loop, and announces every block.
+class InstrumentSession : public QObject {
+    Q_OBJECT
+
+public:
+    enum class ConnectForm { StartUp, Button };
+
+    InstrumentSession(SessionHost& host, QString dataFolder, QObject* parent = nullptr);
+    ~InstrumentSession() override;
+
+    // The port over its driver, which is loaded at once.
+    void createPort(const LinkDriver& driver);
+    FtdiPort* port() const { return port_.get(); }
+    // Finds the converter and opens it.
+    bool openPort();
+
+    // A new session log named after the clock's local time.
+    bool openLog();
+    const SessionLog& log() const { return log_; }
+    SessionLog& log() { return log_; }
+
+    // The connection sequence up to the wifi switch-off: empty when the instrument is
+    // connected, else the reason to show.
+    QString connect(ConnectForm form);
+    // Port and log closed; the instrument counts as disconnected.
+    void disconnect();
+    // Before a new connection: the model of the last one no longer counts.
+    void forgetModel();
+    // The probe's index among the supported ones, or -1 (after its box).
+    int identifyProbe();
+    // The two erase commands with the pause between them; false when either failed.
+    bool eraseMemory();
+    void start();
+    void pause();
+    // Stop: a new log for what follows, then the measurement query that ends the stream.
+    // False when the new log cannot be opened (nothing else is done then).
+    bool stop();
+    // Closing while the loop runs: the query that ends the stream. True when it ran.
+    bool stopForClose();
+    // Sets the instrument's clock to the local time and shows and logs the outcome.
+    void setInstrumentClock();
+    // The reading loop; returns at once (false) when one already runs.
+    bool runAcquisition();
+
+    AcquisitionState state() const { return state_; }
+    int loopDepth() const { return loopDepth_; }
+    bool connected() const { return connected_; }
+    const InstrumentIdentity& identity() const { return identity_; }
+    const std::string& probeModel() const { return probeModel_; }
+    const std::string& calibrationDate() const { return calibrationDate_; }
+    const std::string& probeUnit() const { return probeUnit_; }
+
+    Clock& clock() const { return *clock_; }
+    void useClock(Clock& clock) { clock_ = &clock; }
+    // Every delay and time limit of the dialogue; tests shorten them.
+    Timings timings;
+
+signals:
+    void blockArrived(const kestrova::ArrivedBlock& block);
+
+private:
+    // The waits show their answers through the host and log them in this session's log.
+    class Exchanges : public ExchangeHost {
+    public:
+        explicit Exchanges(InstrumentSession& session) : session_(session) {}
+        void showStatus(const QString& text, int timeoutMs) override {
+            session_.host_.showStatus(text, timeoutMs);
+        }
+        void appendToLog(const QString& text) override { session_.log_.append(text); }
+        void showWarning(const QString& text) override { session_.host_.showWarning(text); }
+
+    private:
+        InstrumentSession& session_;
+    };
+
+    CommandExchange exchange();
+    QString readAnswer();
+    bool disableWifi();
+    void handleBlock(QString block);
+    // Hands over, and forgets, what the loop has read of an unfinished block.
+    QString takeUnfinishedBlock();
+
+    SessionHost& host_;
+    Exchanges exchanges_{*this};
+    QString dataFolder_;
+    Clock* clock_ = &realClock();
+    std::unique_ptr<FtdiPort> port_;
+    SessionLog log_;
+    AcquisitionState state_ = AcquisitionState::Stopped;
+    int loopDepth_ = 0;
+    bool connected_ = false;
+    // What the loop has read of a block whose end has not come yet.
+    QString unfinishedBlock_;
+    InstrumentIdentity identity_;
+    std::string probeModel_, calibrationDate_, probeUnit_;
+    BatteryIndicator battery_;
+};
+
+} // namespace kestrova
