@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the fuzz targets with clang and runs each in turn.
+# Builds the fuzz targets with clang and runs them, as many at once as there are processors.
 #
 #   fuzz/run.sh [seconds-per-target] [target...]
 #
@@ -36,8 +36,27 @@ wanted() {
 }
 selection="$*"
 
-failed=""
+# One target at a time on each processor (KESTROVA_FUZZ_JOBS to choose): each still gets
+# its full time, and the run takes a fraction of the wall time.
+jobs=${KESTROVA_FUZZ_JOBS:-$(nproc)}
+
+run_target() { # name corpus dict
+    log="$work/$1.log"
+    if "$build/$1" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=16384 -print_final_stats=1 -dict="$here/dict/$3.dict" \
+        -artifact_prefix="$work/artifacts/$1-" \
+        "$work/$2" "$here/corpus/$2" >"$log" 2>&1; then
+        echo "== $1: $seconds s"
+        grep -E '^Done|stat::number_of_executed_units|cov:' "$log" | tail -n 3
+    else
+        echo "!! $1 failed, see $log"
+        tail -n 30 "$log"
+        touch "$work/$1.failed"
+    fi
+}
+
 echo "scratch folder: $work"
+running=0
 for line in $targets; do
     name=${line%%:*}
     rest=${line#*:}
@@ -45,18 +64,21 @@ for line in $targets; do
     dict=${rest#*:}
     wanted "$name" || continue
     mkdir -p "$work/$corpus" "$work/artifacts"
-    log="$work/$name.log"
-    echo "== $name: $seconds s"
-    if "$build/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=16384 -print_final_stats=1 -dict="$here/dict/$dict.dict" \
-        -artifact_prefix="$work/artifacts/$name-" \
-        "$work/$corpus" "$here/corpus/$corpus" >"$log" 2>&1; then
-        grep -E '^Done|stat::number_of_executed_units|cov:' "$log" | tail -n 3
-    else
-        echo "!! $name failed, see $log"
-        tail -n 30 "$log"
-        failed="$failed $name"
+    rm -f "$work/$name.failed"
+    # Each target's report is printed whole when it ends.
+    (run_target "$name" "$corpus" "$dict" >"$work/$name.report"; cat "$work/$name.report") &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait
+        running=0
     fi
+done
+wait
+
+failed=""
+for line in $targets; do
+    name=${line%%:*}
+    [ -e "$work/$name.failed" ] && failed="$failed $name"
 done
 
 if [ -n "$failed" ]; then
