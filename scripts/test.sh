@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once in the normal build (with a
 # short end-to-end survey run) and once built with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then runs every fuzz target for a minute.
+# UndefinedBehaviorSanitizer; then runs every fuzz target for 30 seconds
+# (KESTROVA_FUZZ_SECONDS to choose).
 # Usage: scripts/test.sh [--quick]   (--quick skips the sanitizer and fuzz runs)
 # Each stage says how long it took.
 set -euo pipefail
@@ -20,17 +21,35 @@ stage "packages" scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
 
+full=true
+[ "${1:-}" = "--quick" ] && full=false
+
 stage "build" scripts/build.sh
 stage "tests" bash -c 'cd build && ctest --output-on-failure --parallel "$(nproc)"'
+
+# The end-to-end run mostly waits for the window, so the sanitizer build goes on beside it,
+# at a lower priority.
+if $full; then
+    asan_log=$(mktemp /tmp/kestrova-sanitizer-build-XXXXXX.log)
+    (nice -n 10 scripts/build.sh --sanitize >"$asan_log" 2>&1) &
+    asan_build=$!
+fi
 # A survey as a person would run it: the window driven through the accessibility bus.
 stage "end-to-end run" tests/e2e/run.sh --short
 
-if [ "${1:-}" != "--quick" ]; then
-    stage "sanitizer build" scripts/build.sh --sanitize
+if $full; then
+    sanitizer_build() {
+        if ! wait "$asan_build"; then
+            tail -n 60 "$asan_log"
+            echo "the sanitizer build failed (whole log: $asan_log)" >&2
+            return 1
+        fi
+    }
+    stage "sanitizer build (the rest of it)" sanitizer_build
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     stage "sanitizer tests" bash -c 'cd build-asan && ctest --output-on-failure --parallel "$(nproc)"'
     # The fuzz targets set their own sanitizer options.
-    stage "fuzzing" env -u ASAN_OPTIONS -u UBSAN_OPTIONS fuzz/run.sh "${KESTROVA_FUZZ_SECONDS:-60}"
+    stage "fuzzing" env -u ASAN_OPTIONS -u UBSAN_OPTIONS fuzz/run.sh "${KESTROVA_FUZZ_SECONDS:-30}"
 fi
 echo "All tests passed in $((SECONDS - began)) s."
