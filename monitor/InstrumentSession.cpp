@@ -40,6 +40,13 @@ QString InstrumentSession::readAnswer() {
     return exchange().readAnswer();
 }
 
+void InstrumentSession::setState(AcquisitionState state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    emit stateChanged(state);
+}
+
 bool InstrumentSession::disableWifi() {
     port_->writeText("#BM$MDM0*");
     readAnswer();
@@ -53,7 +60,7 @@ QString InstrumentSession::connect(ConnectForm form) {
     port_->writeText("#BM$MDM0*");
     readAnswer();
     port_->writeText("#BM?MES*");
-    state_ = AcquisitionState::Stopped;
+    setState(AcquisitionState::Stopped);
     if (exchange().pollAnswer()) {
         port_->writeText("#BM?IDNF*");
         const QString answer = readAnswer();
@@ -72,7 +79,7 @@ QString InstrumentSession::connect(ConnectForm form) {
     if (!disableWifi())
         return QCoreApplication::translate("ViewerUi", "Could not disable the wifi module");
     connected_ = true;
-    state_ = AcquisitionState::Stopped;
+    setState(AcquisitionState::Stopped);
     return QString();
 }
 
@@ -140,12 +147,12 @@ bool InstrumentSession::eraseMemory() {
 
 void InstrumentSession::start() {
     port_->writeText("#BMSMBSv*");
-    state_ = AcquisitionState::Running;
+    setState(AcquisitionState::Running);
 }
 
 void InstrumentSession::pause() {
     port_->writeText("#BMSMPA*");
-    state_ = AcquisitionState::Paused;
+    setState(AcquisitionState::Paused);
 }
 
 bool InstrumentSession::stop() {
@@ -154,7 +161,7 @@ bool InstrumentSession::stop() {
         if (!openLog())
             return false;
     }
-    state_ = AcquisitionState::Stopped;
+    setState(AcquisitionState::Stopped);
     clock_->pauseWithEvents(timings.beforeStopQueryMs);
     port_->writeText("#BM?MES*");
     // The bytes of a block the loop had begun: the rest of it comes before the answer.
@@ -166,7 +173,7 @@ bool InstrumentSession::stopForClose() {
     if (state_ == AcquisitionState::Stopped)
         return false;
     port_->writeText("#BM?MES*");
-    state_ = AcquisitionState::Stopped;
+    setState(AcquisitionState::Stopped);
     exchange().awaitAnswer(takeUnfinishedBlock());
     return true;
 }
@@ -217,9 +224,13 @@ void InstrumentSession::handleBlock(QString block) {
     log_.append(block + QStringLiteral("\r\n"));
     clock_->processEvents();
     const std::string text = block.toStdString();
-    ArrivedBlock arrived{block, std::nullopt, GpsClass::NoFix};
-    if (block.contains(QStringLiteral("MES=")))
+    ArrivedBlock arrived;
+    arrived.text = block;
+    if (block.contains(QStringLiteral("MES="))) {
+        int parts = 0;
+        arrived.measurement = readMeasurementLine(text, parts);
         arrived.battery = battery_.update(text);
+    }
     arrived.gps = classifyGps(text);
     emit blockArrived(arrived);
 }

@@ -37,9 +37,12 @@ public:
 
 // A measurement block as the loop hands it on, after it is shown and logged.
 struct ArrivedBlock {
-    QString text;                                     // as logged: every CR LF turned into ';'
+    QString text; // as logged: every CR LF turned into ';'
+    // The values and unit as the display reads them; none without a measurement line of
+    // six fields in the block's first 44 characters.
+    std::optional<MeasurementLine> measurement;
     std::optional<BatteryIndicator::Reading> battery; // when the block has a measurement line
-    GpsClass gps;
+    GpsClass gps = GpsClass::NoFix;
 };
 
 // The dialogue with the instrument, without any widget: the port and its reader, the
@@ -104,6 +107,9 @@ public:
 
 signals:
     void blockArrived(const kestrova::ArrivedBlock& block);
+    // Every answer the waits took, as logged.
+    void answerArrived(const QString& answer);
+    void stateChanged(kestrova::AcquisitionState state);
 
 private:
     // The waits show their answers through the host and log them in this session's log.
@@ -113,7 +119,10 @@ private:
         void showStatus(const QString& text, int timeoutMs) override {
             session_.host_.showStatus(text, timeoutMs);
         }
-        void appendToLog(const QString& text) override { session_.log_.append(text); }
+        void appendToLog(const QString& text) override {
+            session_.log_.append(text);
+            emit session_.answerArrived(text);
+        }
         void showWarning(const QString& text) override { session_.host_.showWarning(text); }
 
     private:
@@ -123,6 +132,7 @@ private:
     CommandExchange exchange();
     QString readAnswer();
     bool disableWifi();
+    void setState(AcquisitionState state);
     void handleBlock(QString block);
     // Hands over, and forgets, what the loop has read of an unfinished block.
     QString takeUnfinishedBlock();

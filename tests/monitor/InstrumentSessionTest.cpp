@@ -123,8 +123,17 @@ TEST_F(InstrumentSessionTest, ASurveyFromConnectionToStop) {
     // again as the window does (the probe query, then the start command); after two more
     // blocks, held again, Stop.
     std::vector<std::string> announced;
-    QObject::connect(&session, &InstrumentSession::blockArrived,
-                     [&](const ArrivedBlock& b) { announced.push_back(b.text.toStdString()); });
+    std::vector<ArrivedBlock> decoded;
+    QObject::connect(&session, &InstrumentSession::blockArrived, [&](const ArrivedBlock& b) {
+        announced.push_back(b.text.toStdString());
+        decoded.push_back(b);
+    });
+    std::vector<AcquisitionState> states;
+    QObject::connect(&session, &InstrumentSession::stateChanged,
+                     [&](AcquisitionState s) { states.push_back(s); });
+    std::vector<std::string> answers;
+    QObject::connect(&session, &InstrumentSession::answerArrived,
+                     [&](const QString& a) { answers.push_back(a.toStdString()); });
     const QString runLog = session.log().fileName();
     int stage = 0;
     std::size_t mark = 0;
@@ -173,6 +182,29 @@ TEST_F(InstrumentSessionTest, ASurveyFromConnectionToStop) {
     }
     EXPECT_GE(measurements, 4u);
     EXPECT_GE(paused, 1u);
+    // Each block decoded as the display reads it: the values and unit of its measurement
+    // line, the battery, the class of its GPS content.
+    for (const ArrivedBlock& b : decoded) {
+        const std::string text = b.text.toStdString();
+        if (text.rfind("MES=", 0) != 0) {
+            EXPECT_FALSE(b.measurement) << text;
+            EXPECT_EQ(b.gps, GpsClass::NoSentence) << text;
+            continue;
+        }
+        ASSERT_TRUE(b.measurement) << text;
+        EXPECT_EQ(text.find("MES=" + b.measurement->values[0] + ";"), 0u) << text;
+        EXPECT_EQ(b.measurement->unit, "V/m");
+        ASSERT_TRUE(b.battery) << text;
+        EXPECT_NE(text.find(b.battery->voltage + "V;"), std::string::npos) << text;
+        EXPECT_EQ(b.gps, GpsClass::FixSentence) << text;
+    }
+    EXPECT_EQ(states, (std::vector<AcquisitionState>{
+                          AcquisitionState::Running, AcquisitionState::Paused,
+                          AcquisitionState::Running, AcquisitionState::Stopped}));
+    // The answers of the run: the resumed probe query's and Stop's.
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].rfind("#BM PRB=EZ-4K-72", 0), 0u) << answers[0];
+    EXPECT_EQ(answers[1].rfind("#BM MES=", 0), 0u) << answers[1];
     const std::string runText = readFile(runLog.toStdString());
     std::size_t at = 0;
     for (const std::string& b : sent) {
