@@ -853,13 +853,19 @@ def export_phase(window, screen, sim, data_folder, out):
     drive_log = max(logs, key=lambda p: sum(1 for line in p.read_bytes().decode("latin-1")
                                               .splitlines() if line.rstrip("\r") in entries))
     log(f"export: the drive's session log is {drive_log.name}")
+    # A block still on its way when Stop asked for the measurement is logged inside the
+    # answer, in the next log: the session log's export has the blocks that are its lines.
+    drive_lines = {line.rstrip("\r")
+                   for line in drive_log.read_bytes().decode("latin-1").splitlines()}
+    logged_route = [p for p in (rmc_position(b) for b in blocks
+                                if b.replace("\r\n", ";") in drive_lines) if p is not None]
     exports = out / "exports"
     exports.mkdir(exist_ok=True)
 
     export(window, screen, "Upload from PC", "KML", exports / "session.kml", open_path=drive_log)
-    check_kml_file("session log KML", exports / "session.kml", route)
+    check_kml_file("session log KML", exports / "session.kml", logged_route)
     export(window, screen, "Upload from PC", "GPX", exports / "session.gpx", open_path=drive_log)
-    check_gpx_files("session log GPX", exports, "session", route)
+    check_gpx_files("session log GPX", exports, "session", logged_route)
 
     export(window, screen, "Download from Q470", "KML", exports / "memory.kml")
     dump = data_folder / "Q470Data.bin"
