@@ -171,6 +171,17 @@ bool variantsAreSafe(const QByteArray& text) {
 
 } // namespace
 
+// Kept aside for a look, out of the program's way; the readers then see no file.
+static void setAside(const QString& path, const char* why) {
+    if (!QFileInfo(path).isFile())
+        return; // a folder in the file's place is left as it is
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside))
+        QFile::remove(path);
+    qWarning() << "settings file" << path << why << "; kept as" << aside;
+}
+
 void prepareSettingsFile(const QString& path) {
     clearAbandonedLock(path);
     QFile file(path);
@@ -180,12 +191,7 @@ void prepareSettingsFile(const QString& path) {
     file.close();
     if (variantsAreSafe(text))
         return;
-    // Kept aside for a look, out of the program's way; the readers then see no file.
-    const QString aside = path + QStringLiteral(".bad");
-    QFile::remove(aside);
-    if (!QFile::rename(path, aside))
-        QFile::remove(path);
-    qWarning() << "settings file" << path << "is damaged; kept as" << aside;
+    setAside(path, "is damaged");
 }
 
 void clearAbandonedLock(const QString& path) {
@@ -241,6 +247,9 @@ SampleDistanceSetting loadSampleDistanceSettings(const QString& path) {
         qDebug("File exists: CHECK_CODE = %d", s.checkCode);
         if (s.checkCode == settingsMarker)
             return s;
+        // The defaults go into a file of their own: rewritten in place, whatever else the
+        // foreign file held would come back in a form the next read sets aside.
+        setAside(path, "is not this program's");
     } else {
         qDebug("File NOT exists: CHECK_CODE = %d", s.checkCode);
     }
@@ -303,6 +312,7 @@ AlarmLimits loadLimits(const QString& path, int probeIndex, int bandCount, const
         qDebug("File exists: CHECK_CODE = %d", l.checkCode);
         if (l.checkCode == settingsMarker)
             return l;
+        setAside(path, "is not this program's");
     } else {
         qDebug("File NOT exists: CHECK_CODE = %d", 0);
     }
