@@ -23,10 +23,14 @@ struct ExportOptions {
 
 enum ExitStatus {
     exitOk = 0,
+    exitNothingExported = 1,
     exitUsage = 2,
     exitParseError = 3,
     exitInputUnreadable = 4,
     exitOutputUnwritable = 5,
+    exitOutOfMemory = 6,
+    exitInterrupted = 130, // SIGINT
+    exitTerminated = 143,  // SIGTERM
 };
 
 extern const char* const exportUsage;
@@ -40,7 +44,13 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
 void splitGpxOutput(const std::string& output, std::string& folder, std::string& base);
 
 // Runs one export; progress (only when err is a terminal), warnings and errors go to err.
+// INPUT "-" is the standard input.
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err,
               bool showProgress);
+
+// SIGINT and SIGTERM remove the unfinished output files and end the program with
+// exitInterrupted or exitTerminated and a message; a file size limit becomes an ordinary
+// write error instead of killing the program.
+void installSignalHandlers(bool stderrIsTerminal);
 
 } // namespace kestrova

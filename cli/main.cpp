@@ -18,5 +18,7 @@ int main(int argc, char** argv) {
         std::cout << exportUsage;
         return exitOk;
     }
-    return runExport(*options, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    installSignalHandlers(terminal);
+    return runExport(*options, std::cout, std::cerr, terminal);
 }

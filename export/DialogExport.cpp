@@ -9,6 +9,8 @@
 #include "LoggedTextParser.h"
 #include "MemoryDump.h"
 #include "MessageBoxes.h"
+#include "OutputFiles.h"
+#include "SafeText.h"
 #include "frmPBar.h"
 #include "ui_DialogExport.h"
 
@@ -22,6 +24,8 @@
 #include <QTimer>
 
 #include <array>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -46,6 +50,15 @@ QString fileNameText(const std::string& bytes) {
 
 std::string_view bytesOf(const QByteArray& bytes) {
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// A file name or a record's text as a message shows it: control characters escaped.
+QString shown(const QString& text) {
+    return QString::fromStdString(escapedText(text.toStdString()));
+}
+
+QString shownFile(const std::string& bytes) {
+    return shown(QDir::toNativeSeparators(fileNameText(bytes)));
 }
 
 } // namespace
@@ -86,7 +99,7 @@ void DialogExport::on_pbExport_clicked() {
     LoggedTrack track;
     const bool input = download ? downloadMemory(track) : readTextFile(track);
     if (input)
-        writeOutput(track);
+        writeOutput(track, inputFile_);
     exporting_ = false;
     if (!input)
         return;
@@ -98,34 +111,33 @@ bool DialogExport::readTextFile(LoggedTrack& track) {
     const QString name = fileDialogs().getOpenFileName(
         this, QCoreApplication::translate("DialogExport", "Open file to export"), dataFolder_,
         QCoreApplication::translate("DialogExport", "Files (*.txt)"));
+    inputFile_ = name;
     if (!name.isEmpty()) {
-        // Read as bytes: the parser takes CR LF and LF alike.
-        QFile file(name);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray text = file.readAll();
-            file.close();
-            try {
-                track = fromText(bytesOf(text));
-            } catch (const ParseError& e) {
-                // One arg call: a '%' in the file name or in the quoted record stays text.
-                warn(QCoreApplication::translate("DialogExport",
-                                                 "%1 holds a malformed record at byte %2: %3.")
-                         .arg(QDir::toNativeSeparators(name),
-                              QString::number(static_cast<qulonglong>(e.offset())),
-                              QString::fromStdString(e.reason())));
-                return false;
-            }
+        // Read as bytes (the parser takes CR LF and LF alike), in pieces: a long log is
+        // never held whole.
+        std::ifstream file(fileNameBytes(name), std::ios::binary);
+        try {
+            track = fromText(file);
+        } catch (const ParseError& e) {
+            // One arg call: a '%' in the file name or in the quoted record stays text.
+            warn(QCoreApplication::translate("DialogExport",
+                                             "%1 holds a malformed record at byte %2: %3.")
+                     .arg(shown(QDir::toNativeSeparators(name)),
+                          QString::number(static_cast<qulonglong>(e.offset())),
+                          shown(QString::fromStdString(e.reason()))));
+            return false;
         }
     }
     if (name.isEmpty() || track.records.empty()) {
         messageBoxes().warning(this, QStringLiteral("ERROR"),
-                               QStringLiteral("No valid data in ") + name);
+                               QStringLiteral("No valid data in ") + shown(name));
         return false;
     }
     return true;
 }
 
 bool DialogExport::downloadMemory(LoggedTrack& track) {
+    inputFile_ = dumpPath();
     exportProgressWindow->setTask(
         QCoreApplication::translate("DialogExport", "Please wait, data downloading."));
     exportProgressWindow->setMaximum(100);
@@ -180,23 +192,34 @@ QByteArray DialogExport::readMemoryDump() {
     // gets its time to begin, after which silence ends the download. The bytes are kept
     // as they come, zero bytes included.
     QByteArray received;
-    const LinkReader::Result end = LinkReader(port_, *clock_).wait(
-        [&received](const QByteArray& chunk) {
-            received.append(chunk);
-            return false;
-        },
-        {timings.downloadPollMs, timings.downloadDeadlineMs});
+    const LinkReader::Result end = LinkReader(port_, *clock_)
+                                       .wait(
+                                           [&received](const QByteArray& chunk) {
+                                               received.append(chunk);
+                                               return false;
+                                           },
+                                           {timings.downloadPollMs, timings.downloadDeadlineMs});
     emptyPollsAtEnd_ = end.emptyPolls;
     qDebug().noquote() << "Memory dump," << received.size() << "bytes:" << received.toHex(' ');
     return received;
 }
 
-void DialogExport::writeOutput(const LoggedTrack& track) {
+bool DialogExport::refuseInputAsOutput(const QString& input, const std::string& output) {
+    if (input.isEmpty() || !sameFile(fileNameBytes(input), output))
+        return false;
+    warn(QCoreApplication::translate("DialogExport",
+                                     "%1 is the file the data comes from: it would be replaced. "
+                                     "Nothing was written; choose another name.")
+             .arg(shownFile(output)));
+    return true;
+}
+
+void DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
     const bool gpx = ui_->rdToGPX->isChecked();
     // Band order: wideband, 2140 MHz, 1840 MHz, 940 MHz.
     const std::array<float, channelSlots> limits{limits_.wbLimit, limits_.e2Limit, limits_.e3Limit,
                                                  limits_.e4Limit};
-    QStringList unwritten;
+    WriteOutcome outcome;
     if (gpx) {
         const QString name = fileDialogs().getSaveFileName(
             this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
@@ -209,31 +232,36 @@ void DialogExport::writeOutput(const LoggedTrack& track) {
         QString stem = chosen.fileName();
         stem.remove(QStringLiteral(".gpx"), Qt::CaseSensitive);
         const std::string base = fileNameBytes(stem);
-        if (!exportGpx(folder, base, track)) {
-            // Name the files that are missing; a file left half-written is there, so when
-            // none is missing every file of the export is named.
-            const std::vector<std::string> names = gpxFileNames(folder, base, track);
-            for (const std::string& file : names)
-                if (!QFileInfo::exists(fileNameText(file)))
-                    unwritten << QDir::toNativeSeparators(fileNameText(file));
-            if (unwritten.isEmpty())
-                for (const std::string& file : names)
-                    unwritten << QDir::toNativeSeparators(fileNameText(file));
-        }
+        for (const std::string& file : gpxFileNames(folder, base, track))
+            if (refuseInputAsOutput(input, file))
+                return;
+        outcome = exportGpx(folder, base, track);
     } else {
         const QString name = fileDialogs().getSaveFileName(
             this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
             QCoreApplication::translate("DialogExport", "KML files (*.kml)"));
         if (name.isEmpty())
             return;
-        if (!exportKml(fileNameBytes(name), track, defaultColourLevels(), limits))
-            unwritten << QDir::toNativeSeparators(name);
+        if (refuseInputAsOutput(input, fileNameBytes(name)))
+            return;
+        outcome = exportKml(fileNameBytes(name), track, defaultColourLevels(), limits);
     }
-    if (unwritten.isEmpty())
+    if (outcome) {
         messageBoxes().information(this, QStringLiteral("Kestrova"), QStringLiteral("Done!"));
-    else
-        warn(QCoreApplication::translate("DialogExport", "Could not write:") + QLatin1Char('\n') +
-             unwritten.join(QLatin1Char('\n')));
+        return;
+    }
+    // Only the files that failed, one a line, each with the system's reason.
+    QStringList unwritten;
+    for (const OutputFailure& failure : outcome.failures) {
+        QString line = shownFile(failure.path);
+        if (failure.error != 0)
+            line += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure.error));
+        unwritten << line;
+    }
+    warn(QCoreApplication::translate("DialogExport", "Could not write:") + QLatin1Char('\n') +
+         unwritten.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+         QCoreApplication::translate("DialogExport",
+                                     "A file of the same name that was there is left as it was."));
 }
 
 void DialogExport::endProgressDisplay() {

@@ -79,8 +79,11 @@ private:
     Clock* clock_ = &realClock();
     // The input steps; false when the export ends there with the dialog left open.
     bool readTextFile(LoggedTrack& track);
+    // Warns and returns true when output is the input file.
+    bool refuseInputAsOutput(const QString& input, const std::string& output);
     bool downloadMemory(LoggedTrack& track);
-    void writeOutput(const LoggedTrack& track);
+    // input: the file the track was read from, which no output may replace.
+    void writeOutput(const LoggedTrack& track, const QString& input);
     void endProgressDisplay();
     void setWaitCursor(bool on);
     void warn(const QString& text);
@@ -92,6 +95,7 @@ private:
     int emptyPollsAtEnd_ = 0;
     bool waitCursor_ = false;
     bool exporting_ = false;
+    QString inputFile_; // what the track being exported was read from
 };
 
 } // namespace kestrova

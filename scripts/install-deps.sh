@@ -8,6 +8,7 @@ packages=(
     qtbase5-dev libqt5serialport5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
     libqt5svg5-dev
     libpugixml-dev libgtest-dev
+    libxml2-dev # a strict XML reader for the tests and fuzz targets
     clang libclang-rt-14-dev
     xvfb xauth
     python3

@@ -1,6 +1,7 @@
 #include "GpxWriter.h"
 
 #include "NumberText.h"
+#include "SafeText.h"
 #include "XmlOutput.h"
 
 #include <algorithm>
@@ -37,8 +38,7 @@ void setPosition(pugi::xml_node element, const MeasurementRecord& record) {
     element.append_attribute("lon").set_value(text.data(), text.size());
 }
 
-bool writeChannel(const std::string& path, const LoggedTrack& track, int channel) {
-    XmlOutput out(path);
+bool writeChannel(XmlOutput& out, const LoggedTrack& track, int channel) {
     if (!out.isOpen())
         return false;
     const std::string& bandName = track.bandNames[channel];
@@ -46,7 +46,7 @@ bool writeChannel(const std::string& path, const LoggedTrack& track, int channel
     // The points are printed one by one where the placeholders stand, instead of being
     // held in the tree; the bytes are those of saving the whole tree.
     pugi::xml_document skeleton;
-    pugi::xml_node gpx = addGpx(skeleton, track.probeName + " - " + bandName);
+    pugi::xml_node gpx = addGpx(skeleton, xmlText(track.probeName) + " - " + bandName);
     pugi::xml_node segment = addTrack(gpx);
     const bool hasPoints = std::any_of(track.records.begin(), track.records.end(),
                                        [](const MeasurementRecord& r) { return !r.pauseMarker; });
@@ -85,15 +85,16 @@ std::vector<std::string> gpxFileNames(const std::string& folder, const std::stri
     return names;
 }
 
-bool exportGpx(const std::string& folder, const std::string& base, LoggedTrack track) {
-    bool allWritten = true;
+WriteOutcome exportGpx(const std::string& folder, const std::string& base, LoggedTrack track) {
+    WriteOutcome outcome;
     const std::vector<std::string> names = gpxFileNames(folder, base, track);
     for (std::size_t i = 0; i < names.size(); ++i) {
         // A file that cannot be written does not stop the other channels.
-        if (!writeChannel(names[i], track, static_cast<int>(i)))
-            allWritten = false;
+        XmlOutput out(names[i]);
+        if (!writeChannel(out, track, static_cast<int>(i)))
+            outcome.failures.push_back({names[i], out.error()});
     }
-    return allWritten;
+    return outcome;
 }
 
 std::string pointName(const MeasurementRecord& record, int channel) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoggedTrack.h"
+#include "OutputFiles.h"
 
 #include <pugixml.hpp>
 
@@ -13,9 +14,9 @@ namespace kestrova {
 extern const char* const gpxStyleNamespace;
 
 // Writes folder + base + "_" + band name + ".gpx" for every channel below channelCount.
-// Returns true when every file was written in full; a file that cannot be written is
-// skipped and the others are still written.
-bool exportGpx(const std::string& folder, const std::string& base, LoggedTrack track);
+// A file that cannot be written is skipped (a previous file of its name stays as it was)
+// and the others are still written; the outcome names the ones that failed.
+WriteOutcome exportGpx(const std::string& folder, const std::string& base, LoggedTrack track);
 
 // The file names exportGpx writes, in channel order.
 std::vector<std::string> gpxFileNames(const std::string& folder, const std::string& base,

@@ -2,6 +2,7 @@
 
 #include "KmlBalloon.h"
 #include "NumberText.h"
+#include "SafeText.h"
 #include "XmlOutput.h"
 
 #include <algorithm>
@@ -81,16 +82,13 @@ void appendFolderNumber(std::string& out, double x) {
 // Everything the point placemarks need, gathered in one pass over the records.
 struct PointTable {
     std::vector<std::size_t> recordIndex; // the records that become points, in order
-    std::vector<std::string> descriptions;
     std::vector<std::vector<GeoPoint>> segments = std::vector<std::vector<GeoPoint>>(1);
 };
 
-PointTable gatherPoints(const LoggedTrack& track, bool withDescriptions) {
+PointTable gatherPoints(const LoggedTrack& track, bool withPoints) {
     PointTable table;
-    if (withDescriptions) {
+    if (withPoints)
         table.recordIndex.reserve(track.records.size());
-        table.descriptions.reserve(track.records.size());
-    }
     for (std::size_t i = 0; i < track.records.size(); ++i) {
         const MeasurementRecord& record = track.records[i];
         // A pause or a fresh start opens a new route segment; that record itself is not drawn.
@@ -99,10 +97,8 @@ PointTable gatherPoints(const LoggedTrack& track, bool withDescriptions) {
             continue;
         }
         table.segments.back().push_back(geoPointOf(record));
-        if (withDescriptions) {
+        if (withPoints)
             table.recordIndex.push_back(i);
-            table.descriptions.push_back(makePointDescription(record));
-        }
     }
     return table;
 }
@@ -317,12 +313,21 @@ LevelFolder findLevelFolder(double value, const std::vector<LevelFolder>& folder
     return folders[findLevelIndex(value, folders)];
 }
 
-bool exportKml(const std::string& path, const LoggedTrack& track,
-               const std::vector<ColourLevel>& levels,
-               const std::array<float, channelSlots>& limits) {
+WriteOutcome exportKml(const std::string& path, const LoggedTrack& track,
+                       const std::vector<ColourLevel>& levels,
+                       const std::array<float, channelSlots>& limits) {
     XmlOutput out(path);
-    if (!out.isOpen())
-        return false;
+    return exportKml(out, track, levels, limits);
+}
+
+WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
+                       const std::vector<ColourLevel>& levels,
+                       const std::array<float, channelSlots>& limits) {
+    WriteOutcome outcome;
+    if (!out.isOpen()) {
+        outcome.failures.push_back({out.name(), out.error()});
+        return outcome;
+    }
 
     const std::size_t bandCount = std::min<std::size_t>(track.channelCount, channelSlots);
     const float minimum = minimumFieldStrength(track.probeName);
@@ -333,7 +338,7 @@ bool exportKml(const std::string& path, const LoggedTrack& track,
     // where their folder's placeholder stands, so a week of logging never sits in memory
     // as a tree. The output is the same as saving the whole tree.
     pugi::xml_document skeleton;
-    pugi::xml_node document = addDocument(skeleton, track.probeName);
+    pugi::xml_node document = addDocument(skeleton, xmlText(track.probeName));
     addLineStyle(addStyle(document, routeStyleId), routeColour, routeWidth);
 
     PointTable points = gatherPoints(track, bandCount > 0);
@@ -381,6 +386,9 @@ bool exportKml(const std::string& path, const LoggedTrack& track,
     std::vector<std::size_t> order(pointCount);
     std::vector<std::size_t> start;
     std::string name; // reused for every point name
+    // Built again for each band rather than held for every record: a track of millions
+    // of records would otherwise keep several times its own size in descriptions.
+    std::string description;
     BulkPrinter printer(out);
 
     auto printFolder = [&](std::size_t index, unsigned depth) {
@@ -409,14 +417,17 @@ bool exportKml(const std::string& path, const LoggedTrack& track,
                 appendFixed(name, value, 2);
                 name += unitText;
             }
+            description = makePointDescription(record);
             printer.print(addPointPlacemark(printer.parent(), name, band.folders[f].styleId,
-                                            geoPointOf(record), points.descriptions[p], true),
+                                            geoPointOf(record), description, true),
                           depth);
         }
     };
     if (out.writeSkeleton(skeleton, printFolder) != placeholders.size())
         out.fail();
-    return out.finish();
+    if (!out.finish())
+        outcome.failures.push_back({out.name(), out.error()});
+    return outcome;
 }
 
 } // namespace kestrova

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoggedTrack.h"
+#include "OutputFiles.h"
 
 #include <pugixml.hpp>
 
@@ -43,10 +44,18 @@ std::vector<ColourLevel> defaultColourLevels();
 // Icon image of every point style, one per band in band order.
 extern const std::array<std::string, channelSlots> bandIconAddresses;
 
-// Writes the KML map. Returns true when the whole file was written.
-bool exportKml(const std::string& path, const LoggedTrack& track,
-               const std::vector<ColourLevel>& levels,
-               const std::array<float, channelSlots>& limits);
+class XmlOutput;
+
+// Writes the KML map; a previous file of that name stays as it was unless the whole new
+// file was written.
+WriteOutcome exportKml(const std::string& path, const LoggedTrack& track,
+                       const std::vector<ColourLevel>& levels,
+                       const std::array<float, channelSlots>& limits);
+// The same into an output opened beforehand (so that an unwritable name shows before a
+// long read); finishes it.
+WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
+                       const std::vector<ColourLevel>& levels,
+                       const std::array<float, channelSlots>& limits);
 
 // Field strength at or below which a V/m value is named "Low": by the probe model's
 // first letter, 0.15 for electric-field ('E') and 0.05 for magnetic-field ('H') probes.

@@ -3,6 +3,7 @@
 #include "InputBytes.h"
 #include "NumberText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -198,66 +199,167 @@ MeasurementRecord parseRecordText(std::string_view recordText) {
     return r;
 }
 
-LoggedTrack fromText(std::string_view text) {
-    LoggedTrack track;
-    const std::size_t probe = text.find("PRB=");
-    if (probe == std::string_view::npos)
-        return track;
-    const std::size_t colon = text.find(':', probe + 4);
-    if (colon == std::string_view::npos)
-        return track;
-    track.probeName = std::string(text.substr(probe + 4, colon - (probe + 4)));
+TextTrackReader::TextTrackReader(std::size_t expectedBytes) : expectedBytes_(expectedBytes) {}
 
-    // A logged record takes well over 100 bytes: reserving by size spares the copies of a
-    // growing list (pages that are never written cost nothing).
-    track.records.reserve(text.size() / 128);
-    std::string recordText;
-    bool firstRecord = true;
-    std::size_t p = colon + 1;
+void TextTrackReader::feed(std::string_view bytes) {
+    if (stage_ == Stage::Done || bytes.empty())
+        return;
+    if (pending_.empty()) {
+        // Read in place; only an unfinished tail is copied.
+        const std::size_t taken = scan(bytes, false);
+        linesBefore_ += static_cast<std::size_t>(
+            std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken), '\n'));
+        pendingOffset_ += taken;
+        pending_.assign(bytes.substr(taken));
+        return;
+    }
+    pending_.append(bytes);
+    const std::size_t taken = scan(pending_, false);
+    linesBefore_ += static_cast<std::size_t>(
+        std::count(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken), '\n'));
+    pendingOffset_ += taken;
+    pending_.erase(0, taken);
+}
+
+LoggedTrack TextTrackReader::finish() {
+    if (stage_ != Stage::Done)
+        scan(pending_, true);
+    stage_ = Stage::Done;
+    pending_.clear();
+    pending_.shrink_to_fit();
+    track_.finishTrack();
+    return std::move(track_);
+}
+
+std::size_t TextTrackReader::scan(std::string_view data, bool atEnd) {
+    constexpr std::string_view probeTag = "PRB=";
+    std::size_t taken = 0;
+    if (stage_ == Stage::Probe) {
+        const std::size_t probe = data.find(probeTag);
+        if (probe == std::string_view::npos) {
+            if (atEnd)
+                stage_ = Stage::Done;
+            // Keep what could be the start of the tag.
+            return data.size() >= probeTag.size() ? data.size() - (probeTag.size() - 1) : 0;
+        }
+        taken = probe + probeTag.size();
+        stage_ = Stage::Name;
+    }
+    if (stage_ == Stage::Name) {
+        // The name is kept in pending_ until its ':' arrives; searchedTo_ spares looking
+        // at the same bytes again.
+        const std::size_t colon = data.find(':', std::max(taken, searchedTo_));
+        if (colon == std::string_view::npos) {
+            if (atEnd)
+                stage_ = Stage::Done; // no name: no records
+            searchedTo_ = data.size() - taken;
+            return taken;
+        }
+        track_.probeName = std::string(data.substr(taken, colon - taken));
+        taken = colon + 1;
+        searchedTo_ = 0;
+        stage_ = Stage::Records;
+        // A logged record takes well over 100 bytes: reserving by size spares the copies
+        // of a growing list (pages that are never written cost nothing).
+        track_.records.reserve(expectedBytes_ / 128);
+    }
+    if (stage_ == Stage::Records)
+        return scanRecords(data, taken, atEnd);
+    return taken;
+}
+
+std::size_t TextTrackReader::scanRecords(std::string_view text, std::size_t p, bool atEnd) {
     const std::size_t size = text.size();
+    // A tag cut off at the end of what was fed waits for the rest.
+    const auto cutTag = [&](std::string_view tag) {
+        return !atEnd && size - p < tag.size() && tag.substr(0, size - p) == text.substr(p);
+    };
     while (p < size) {
         const char c = text[p];
         if (c == 'M' && text.compare(p, recordTag.size(), recordTag) == 0) {
             const std::size_t start = p + recordTag.size();
             // The record text ends at its second '*'; the dropped blanks are never '*', so
-            // the end can be found in the raw text first.
-            const std::size_t firstStar = text.find('*', start);
-            const std::size_t secondStar =
-                firstStar == std::string_view::npos ? firstStar : text.find('*', firstStar + 1);
-            if (secondStar == std::string_view::npos)
-                break; // the text ended inside the record: drop it
-            copyWithoutBlanks(text.substr(start, secondStar + 1 - start), recordText);
-            p = secondStar + 1;
-            if (recordText.find("GPRMC") == std::string::npos)
-                continue;
-            try {
-                if (firstRecord) {
-                    track.channelCount = static_cast<std::uint8_t>(countValueFields(recordText));
-                    firstRecord = false;
-                }
-                track.appendRecord(parseRecordText(recordText), false);
-            } catch (const ParseError& e) {
-                throw ParseError(e.reason(), start);
+            // the end can be found in the raw text first. A record fed in pieces goes on
+            // from where the last look stopped (both kept relative to the record).
+            std::size_t firstStar = std::string_view::npos;
+            std::size_t from = std::max(start, p + searchedTo_);
+            if (firstStar_ != std::string_view::npos) {
+                firstStar = p + firstStar_;
+            } else {
+                firstStar = text.find('*', from);
+                from = firstStar == std::string_view::npos ? size : firstStar + 1;
             }
+            const std::size_t secondStar =
+                firstStar == std::string_view::npos ? firstStar : text.find('*', from);
+            if (secondStar == std::string_view::npos) {
+                if (atEnd) {
+                    stage_ = Stage::Done; // the text ended inside the record: drop it
+                    return size;
+                }
+                firstStar_ = firstStar == std::string_view::npos ? firstStar : firstStar - p;
+                searchedTo_ = size - p;
+                return p;
+            }
+            firstStar_ = std::string_view::npos;
+            searchedTo_ = 0;
+            copyWithoutBlanks(text.substr(start, secondStar + 1 - start), recordText_);
+            takeRecord(recordText_, text, start);
+            p = secondStar + 1;
         } else if (c == 'P' && text.compare(p, pauseTag.size(), pauseTag) == 0) {
-            track.appendRecord(MeasurementRecord::makePauseMarker(), false);
+            track_.appendRecord(MeasurementRecord::makePauseMarker(), false);
             p += pauseTag.size();
         } else if (c == '#' && text.compare(p, answerTag.size(), answerTag) == 0) {
-            track.appendRecord(MeasurementRecord::makePauseMarker(), true);
+            track_.appendRecord(MeasurementRecord::makePauseMarker(), true);
             p += answerTag.size();
+        } else if ((c == 'M' && cutTag(recordTag)) || (c == 'P' && cutTag(pauseTag)) ||
+                   (c == '#' && cutTag(answerTag))) {
+            return p;
         } else {
             ++p;
         }
     }
-    track.finishTrack();
-    return track;
+    return p;
+}
+
+void TextTrackReader::takeRecord(std::string_view recordText, std::string_view data,
+                                 std::size_t start) {
+    if (recordText.find("GPRMC") == std::string_view::npos)
+        return;
+    try {
+        if (firstRecord_) {
+            track_.channelCount = static_cast<std::uint8_t>(countValueFields(recordText));
+            firstRecord_ = false;
+        }
+        track_.appendRecord(parseRecordText(recordText), false);
+    } catch (const ParseError& e) {
+        // data begins at the pending offset, on line linesBefore_.
+        const std::size_t line =
+            linesBefore_ +
+            static_cast<std::size_t>(
+                std::count(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+        throw ParseError(e.reason(), pendingOffset_ + start, line);
+    }
+}
+
+LoggedTrack fromText(std::string_view text) {
+    TextTrackReader reader(text.size());
+    reader.feed(text);
+    return reader.finish();
 }
 
 LoggedTrack fromText(std::istream& in) {
-    const std::optional<std::string> bytes = readAllBytes(in);
-    if (!bytes)
+    if (!in.good())
         return LoggedTrack{};
-    return fromText(std::string_view(*bytes));
+    TextTrackReader reader;
+    std::string chunk(std::size_t(1) << 20, '\0');
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        reader.feed(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
+        if (in.eof())
+            break;
+    }
+    if (in.bad())
+        return LoggedTrack{};
+    return reader.finish();
 }
 
 } // namespace kestrova

@@ -1,4 +1,5 @@
 #include "ExportCommand.h"
+#include "ExporterProcess.h"
 #include "FileBytes.h"
 #include "LoggedText.h"
 #include "TempDir.h"
@@ -18,22 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the installed-style executable as a user would, in the given folder.
 Outcome run(const TempDir& dir, const std::string& arguments) {
-    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
-    const std::string command = "cd '" + dir.path().string() + "' && '" KESTROVA_EXPORT_EXE "' " +
-                                arguments + " >'" + out + "' 2>'" + err + "'";
-    Outcome r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
+    return runExporter(dir, arguments);
 }
 
 const std::string examples = KESTROVA_SOURCE_DIR "/examples/";
@@ -127,10 +114,14 @@ TEST(ExportCommand, ExportsTheSampleMemoryDump) {
     EXPECT_EQ(std::string(doc.child("kml").child("Document").child_value("name")), "EZ-4K-72");
     EXPECT_GT(count(doc, "//Placemark[Point]"), 40u);
 
-    // The same bytes read as text hold no probe line: an empty track, still written.
+    // The same bytes read as text hold no probe line: an empty track, still written, and
+    // the warning says what the file is.
     Outcome asText = run(dir, "'" + examples + "survey-memory.bin' --kml text.kml");
-    EXPECT_EQ(asText.status, 0) << asText.err;
+    EXPECT_EQ(asText.status, exitNothingExported) << asText.err;
     EXPECT_NE(asText.err.find("no record had a valid GPS fix"), std::string::npos);
+    EXPECT_NE(asText.err.find("looks like an instrument memory dump: read it with --dump"),
+              std::string::npos)
+        << asText.err;
     EXPECT_TRUE(fs::exists(dir.file("text.kml")));
 }
 
@@ -180,7 +171,7 @@ TEST(ExportCommand, EmptyTrackIsWrittenWithAWarning) {
         log += blockLine(rmcAt("4530.0000", "00915.0000"));
     writeFile(dir.file("still.txt"), log);
     Outcome r = run(dir, "still.txt --gpx still.gpx");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, exitNothingExported) << r.err;
     EXPECT_NE(r.err.find("no record had a valid GPS fix at a changing position"),
               std::string::npos);
     EXPECT_NE(r.out.find("exported 0 records"), std::string::npos) << r.out;
