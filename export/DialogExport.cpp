@@ -98,11 +98,12 @@ void DialogExport::on_pbExport_clicked() {
     const bool download = ui_->rdFromQ470->isChecked();
     LoggedTrack track;
     const bool input = download ? downloadMemory(track) : readTextFile(track);
-    if (input)
-        writeOutput(track, inputFile_);
+    const bool ended = input && writeOutput(track, inputFile_);
     exporting_ = false;
-    if (!input)
+    if (!ended) {
+        setWaitCursor(false);
         return;
+    }
     setWaitCursor(false);
     close();
 }
@@ -214,7 +215,7 @@ bool DialogExport::refuseInputAsOutput(const QString& input, const std::string& 
     return true;
 }
 
-void DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
+bool DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
     const bool gpx = ui_->rdToGPX->isChecked();
     // Band order: wideband, 2140 MHz, 1840 MHz, 940 MHz.
     const std::array<float, channelSlots> limits{limits_.wbLimit, limits_.e2Limit, limits_.e3Limit,
@@ -225,7 +226,7 @@ void DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
             this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
             QCoreApplication::translate("DialogExport", "GPX files (*.gpx)"));
         if (name.isEmpty())
-            return;
+            return true;
         const QFileInfo chosen(name);
         // One file per band is written beside the chosen name, named after its stem.
         const std::string folder = fileNameBytes(chosen.path() + QLatin1Char('/'));
@@ -234,21 +235,21 @@ void DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
         const std::string base = fileNameBytes(stem);
         for (const std::string& file : gpxFileNames(folder, base, track))
             if (refuseInputAsOutput(input, file))
-                return;
+                return false;
         outcome = exportGpx(folder, base, track);
     } else {
         const QString name = fileDialogs().getSaveFileName(
             this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
             QCoreApplication::translate("DialogExport", "KML files (*.kml)"));
         if (name.isEmpty())
-            return;
+            return true;
         if (refuseInputAsOutput(input, fileNameBytes(name)))
-            return;
+            return false;
         outcome = exportKml(fileNameBytes(name), track, defaultColourLevels(), limits);
     }
     if (outcome) {
         messageBoxes().information(this, QStringLiteral("Kestrova"), QStringLiteral("Done!"));
-        return;
+        return true;
     }
     // Only the files that failed, one a line, each with the system's reason.
     QStringList unwritten;
@@ -262,6 +263,7 @@ void DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
          unwritten.join(QLatin1Char('\n')) + QLatin1Char('\n') +
          QCoreApplication::translate("DialogExport",
                                      "A file of the same name that was there is left as it was."));
+    return true;
 }
 
 void DialogExport::endProgressDisplay() {

@@ -82,8 +82,9 @@ private:
     // Warns and returns true when output is the input file.
     bool refuseInputAsOutput(const QString& input, const std::string& output);
     bool downloadMemory(LoggedTrack& track);
-    // input: the file the track was read from, which no output may replace.
-    void writeOutput(const LoggedTrack& track, const QString& input);
+    // input: the file the track was read from, which no output may replace. False when
+    // the chosen name was refused, so the dialog stays open for another choice.
+    bool writeOutput(const LoggedTrack& track, const QString& input);
     void endProgressDisplay();
     void setWaitCursor(bool on);
     void warn(const QString& text);

@@ -107,6 +107,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ParseError&) {
         FUZZ_CHECK(parseError);
     }
+    // So does the text fed in pieces, wherever they end; an error names the same byte.
+    const std::size_t piece = size == 0 ? 1 : 1 + data[size - 1] % 13;
+    try {
+        TextTrackReader reader;
+        for (std::size_t at = 0; at < size; at += piece)
+            reader.feed(text.substr(at, piece));
+        const LoggedTrack inPieces = reader.finish();
+        FUZZ_CHECK(!parseError && inPieces.records.size() == track.records.size() &&
+                   inPieces.probeName == track.probeName &&
+                   inPieces.channelCount == track.channelCount);
+    } catch (const ParseError& e) {
+        FUZZ_CHECK(parseError);
+        FUZZ_CHECK(e.line() >= 1 && e.offset() <= size);
+    }
     if (parseError)
         return 0;
 

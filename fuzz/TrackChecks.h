@@ -8,12 +8,15 @@
 #include "GpxWriter.h"
 #include "KmlWriter.h"
 #include "LoggedTrack.h"
+#include "StrictXml.h"
 
 #include <pugixml.hpp>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -162,6 +165,14 @@ inline std::size_t countElements(const pugi::xml_node& node, const char* name) {
 }
 
 inline pugi::xml_document loadWritten(const std::string& path) {
+    // Well-formed for a strict XML 1.0 reader too, not only for the writers' own library.
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string problem = kestrova::test::xmlProblem(bytes);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s: not XML 1.0: %s\n", path.c_str(), problem.c_str());
+        std::abort();
+    }
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_file(path.c_str());
     if (!result) {

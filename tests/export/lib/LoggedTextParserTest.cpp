@@ -209,8 +209,7 @@ TEST(LoggedTextParser, ParseErrorsNameTheReasonAndTheRecordOffset) {
          defaultExtended},
         {"temperature not a number", defaultValues, rmcAt("4530.0", "00915.0"),
          ";1;2;3;warm;45-->05/03/20 09:07:03"},
-        {"day missing", defaultValues, rmcAt("4530.0", "00915.0"),
-         ";1;2;3;4;45-->/03/20 09:07:03"},
+        {"day missing", defaultValues, rmcAt("4530.0", "00915.0"), ";1;2;3;4;45-->/03/20 09:07:03"},
         {"year without hour", defaultValues, rmcAt("4530.0", "00915.0"),
          ";1;2;3;4;45-->05/03/20:07:03"},
         {"second not a number", defaultValues, rmcAt("4530.0", "00915.0"),
@@ -392,4 +391,68 @@ TEST(LoggedTextParser, StreamsAreReadWholeAndAnUnreadableOneGivesAnEmptyTrack) {
     LoggedTrack none = fromText(missing);
     EXPECT_TRUE(none.records.empty());
     EXPECT_TRUE(none.probeName.empty());
+}
+
+namespace {
+
+// Feeds the text in pieces of the given size.
+LoggedTrack inPieces(const std::string& text, std::size_t piece) {
+    TextTrackReader reader;
+    for (std::size_t at = 0; at < text.size(); at += piece)
+        reader.feed(std::string_view(text).substr(at, piece));
+    return reader.finish();
+}
+
+void expectSameTrack(const LoggedTrack& a, const LoggedTrack& b, const std::string& what) {
+    EXPECT_EQ(a.probeName, b.probeName) << what;
+    EXPECT_EQ(a.channelCount, b.channelCount) << what;
+    ASSERT_EQ(a.records.size(), b.records.size()) << what;
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+        const MeasurementRecord &x = a.records[i], &y = b.records[i];
+        EXPECT_EQ(x.pauseMarker, y.pauseMarker) << what << " record " << i;
+        EXPECT_EQ(x.segmentStart, y.segmentStart) << what << " record " << i;
+        EXPECT_EQ(x.values, y.values) << what << " record " << i;
+        EXPECT_EQ(toDecimalDegrees(x.latitude), toDecimalDegrees(y.latitude)) << what;
+        EXPECT_EQ(toDecimalDegrees(x.longitude), toDecimalDegrees(y.longitude)) << what;
+        EXPECT_EQ(formatRecordTime(x.instrumentTime), formatRecordTime(y.instrumentTime)) << what;
+    }
+}
+
+} // namespace
+
+// A long log is read in pieces; wherever a piece ends (inside a tag, a probe name or a
+// record), the track is the one of the whole text.
+TEST(LoggedTextParser, TextFedInPiecesGivesTheTrackOfTheWholeText) {
+    std::string text = "noise PR";
+    text += probeAnswer;
+    for (int i = 0; i < 6; ++i)
+        text += blockLine(rmcAt("45" + std::to_string(30 + i) + ".0000", "00915.0000"));
+    text += "PAUSED;*;\r\n#BM CLK=OK*\r\nMES";
+    text += blockLine(rmcAt("4540.0000", "00915.0000"));
+    text += blockLine(rmcAt("4541.0000", "00915.0000"));
+    text += "MES=1;2;3;4;V/m;3.9V;$GPRMC,cut off at the end";
+    const LoggedTrack whole = fromText(text);
+    ASSERT_GT(whole.records.size(), 6u);
+    for (std::size_t piece : {1, 2, 3, 5, 7, 64, 1000}) {
+        expectSameTrack(inPieces(text, piece), whole, "pieces of " + std::to_string(piece));
+        if (HasFatalFailure())
+            return;
+    }
+    std::istringstream in(text);
+    expectSameTrack(fromText(in), whole, "stream");
+}
+
+TEST(LoggedTextParser, ParseErrorInPiecesNamesTheOffsetAndLineInTheWholeText) {
+    const std::string good = probeAnswer + blockLine(rmcAt("4530.0000", "00915.0000"));
+    const std::string text = good + blockLine(rmcAt("4530.0", "00915.0"), "abc;0;0;0;V/m;3.9V") +
+                             blockLine(rmcAt("4531.0000", "00915.0000"));
+    for (std::size_t piece : {std::size_t(1), std::size_t(9), text.size()}) {
+        try {
+            inPieces(text, piece);
+            ADD_FAILURE() << piece << ": no error";
+        } catch (const ParseError& e) {
+            EXPECT_EQ(e.offset(), good.size() + 4) << piece;
+            EXPECT_EQ(e.line(), 3u) << piece;
+        }
+    }
 }

@@ -2,15 +2,15 @@
 // and downloads from the simulated instrument through its D2XX-compatible library. File
 // dialogs and message boxes are answered by the test.
 
-#include "SimulatedTime.h"
 #include "DialogExport.h"
 #include "CommandExchange.h"
 #include "FileBytes.h"
 #include "FileDialogs.h"
 #include "FtdiPort.h"
 #include "LoggedText.h"
-#include "RecordedBoxes.h"
 #include "QtPrinters.h"
+#include "RecordedBoxes.h"
+#include "SimulatedTime.h"
 #include "TempDir.h"
 #include "frmPBar.h"
 #include "ui_DialogExport.h"
@@ -19,9 +19,9 @@
 #include <pugixml.hpp>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <deque>
@@ -442,6 +442,62 @@ TEST_F(ExportDialog, UnwritableOutputIsReportedNotDone) {
             EXPECT_NE(boxes[0].text.find(missing + "/map.kml"), std::string::npos);
         }
         EXPECT_EQ(closed.count(), 1) << "the output step closes the dialog";
+    }
+}
+
+// A name that is the input file, itself or through a link, or a band file named like it:
+// refused with a warning before anything is written, and the dialog stays open.
+TEST_F(ExportDialog, AnOutputThatIsTheInputIsRefused) {
+    writeFile(dir.file("survey.txt"), shortDrive());
+    writeFile(dir.file("t_WIDEBAND.gpx"), shortDrive());
+    std::filesystem::create_symlink(dir.file("survey.txt"), dir.file("link.kml"));
+    struct Case {
+        const char *input, *output;
+        bool gpx;
+    } cases[] = {
+        {"survey.txt", "survey.txt", false},
+        {"survey.txt", "link.kml", false},
+        {"t_WIDEBAND.gpx", "t.gpx", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        boxes.clear();
+        const std::string before = readFile(dir.file(c.input));
+        auto d = dialog();
+        QSignalSpy closed(d.get(), &DialogExport::diagClosed);
+        d->ui()->rdToGPX->setChecked(c.gpx);
+        answers = {path(c.input), path(c.output)};
+        d->ui()->pbExport->click();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].kind, "warning");
+        EXPECT_NE(boxes[0].text.find("is the file the data comes from"), std::string::npos)
+            << boxes[0].text;
+        EXPECT_EQ(readFile(dir.file(c.input)), before);
+        EXPECT_EQ(closed.count(), 0) << "the dialog stays open for another name";
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(std::filesystem::exists(dir.file("t_UMTS 2140.gpx")));
+    }
+}
+
+// Only the band files that could not be written are listed, each with the reason; the
+// others are written.
+TEST_F(ExportDialog, OnlyTheFilesThatFailedAreListed) {
+    writeFile(dir.file("survey.txt"), shortDrive());
+    std::filesystem::create_directory(dir.file("p_GSM 940.gpx"));
+    auto d = dialog();
+    d->ui()->rdToGPX->setChecked(true);
+    answers = {path("survey.txt"), path("p.gpx")};
+    d->ui()->pbExport->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, "warning");
+    EXPECT_NE(
+        boxes[0].text.find("Could not write:\n" + dir.file("p_GSM 940.gpx") + ": Is a directory\n"),
+        std::string::npos)
+        << boxes[0].text;
+    for (const char* written : {"WIDEBAND", "UMTS 2140", "GSM 1840"}) {
+        EXPECT_EQ(boxes[0].text.find(written), std::string::npos) << boxes[0].text;
+        EXPECT_TRUE(
+            std::filesystem::is_regular_file(dir.file(std::string("p_") + written + ".gpx")));
     }
 }
 

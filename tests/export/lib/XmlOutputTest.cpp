@@ -1,0 +1,129 @@
+#include "XmlOutput.h"
+#include "FileBytes.h"
+#include "OutputFiles.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+
+using namespace kestrova;
+using namespace kestrova::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string previous = "the previous file\n";
+
+std::size_t filesIn(const TempDir& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+        ++n;
+    return n;
+}
+
+// A file size limit for the life of the object; past it a write fails with EFBIG.
+class SizeLimit {
+public:
+    explicit SizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~SizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(XmlOutput, APreviousFileIsReplacedOnlyByACompleteOne) {
+    TempDir dir;
+    const std::string path = dir.file("map.kml");
+    const std::string text(64 * 1024, 'x');
+
+    writeFile(path, previous);
+    {
+        SizeLimit limit(16 * 1024);
+        XmlOutput out(path);
+        out.write(text);
+        EXPECT_FALSE(out.finish());
+        EXPECT_EQ(out.error(), EFBIG);
+    }
+    EXPECT_EQ(readFile(path), previous);
+    EXPECT_EQ(filesIn(dir), 1u) << "a temporary file stayed";
+
+    {
+        XmlOutput out(path);
+        out.write(text);
+        // Dropped unfinished, as when an export stops on an error.
+    }
+    EXPECT_EQ(readFile(path), previous);
+    EXPECT_EQ(filesIn(dir), 1u);
+
+    {
+        XmlOutput out(path);
+        out.write(text);
+        EXPECT_TRUE(out.finish());
+    }
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(filesIn(dir), 1u);
+}
+
+TEST(XmlOutput, AReplacedFileKeepsItsPermissionsAndALinkKeepsPointing) {
+    TempDir dir;
+    const std::string target = dir.file("maps/real.kml"), link = dir.file("map.kml");
+    fs::create_directory(dir.file("maps"));
+    writeFile(target, previous);
+    ::chmod(target.c_str(), 0640);
+    fs::create_symlink(target, link);
+
+    XmlOutput out(link);
+    out.write("new");
+    ASSERT_TRUE(out.finish());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(XmlOutput, ADeviceIsWrittenDirectly) {
+    XmlOutput out("/dev/null");
+    ASSERT_TRUE(out.isOpen());
+    out.write("nothing to keep");
+    EXPECT_TRUE(out.finish());
+}
+
+// What a signal handler does: the temporary file of an unfinished output goes, a finished
+// file stays.
+TEST(XmlOutput, PendingOutputsAreTheUnfinishedOnes) {
+    TempDir dir;
+    const std::string done = dir.file("done.gpx"), open = dir.file("open.gpx");
+    writeFile(open, previous);
+    XmlOutput finished(done);
+    finished.write("complete");
+    ASSERT_TRUE(finished.finish());
+    XmlOutput unfinished(open);
+    unfinished.write("half");
+    EXPECT_EQ(filesIn(dir), 3u);
+
+    removePendingOutputs();
+    EXPECT_EQ(filesIn(dir), 2u);
+    EXPECT_EQ(readFile(done), "complete");
+    EXPECT_EQ(readFile(open), previous);
+    EXPECT_FALSE(unfinished.finish()); // its temporary file is gone: nothing to put in place
+    EXPECT_EQ(readFile(open), previous);
+}
