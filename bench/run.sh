@@ -15,6 +15,11 @@
 # dialog at random moments (seeded; SEED=N to repeat a run). Memory every 10 s, the event
 # loop's longest stall, Stop at the end, and the logged blocks against the blocks sent.
 # Usage: bench/run.sh soak [MINUTES]           (default 30)
+#
+# Large input: a session log of about MEGABYTES (default 1000) exported to GPX and to KML
+# by kestrova-export; peak memory of each run against the input's size. The KML of a 1 GB
+# log is about 20 GB: OUT (default bench/out) must have room for it.
+# Usage: bench/run.sh large [MEGABYTES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,6 +55,35 @@ if [ "${1:-}" = acquisition ]; then
     quiet "$bench" cpu 60 "${d2xx[@]}"
     quiet "$bench" latency 200 "${sim[@]}"
     quiet "$bench" memory "$minutes" "${sim[@]}"
+    exit 0
+fi
+
+if [ "${1:-}" = large ]; then
+    megabytes="${2:-1000}"
+    data=bench/data
+    out=${OUT:-bench/out}
+    mkdir -p "$data" "$out"
+    [ -x /usr/bin/time ] || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo; $sudo apt-get install -y -qq time; }
+    [ -n "${BENCH_BUILD:-}" ] || scripts/build.sh >/dev/null
+    exporter=${BENCH_BUILD:-build}/cli/kestrova-export
+    # A moving-only record takes 149 bytes of log.
+    records=$((megabytes * 1000000 / 149))
+    log="$data/large-$megabytes/survey-session.txt"
+    if [ ! -f "$log" ]; then
+        python3 examples/make_examples.py --records "$records" --moving-only --out "$data/large-$megabytes"
+    fi
+    size=$(stat -c %s "$log")
+    echo "input: $size bytes, $records records; host: $(nproc) cores, $(uname -r)"
+    for format in gpx kml; do
+        report=$( { /usr/bin/time -v "$exporter" "$log" "--$format" "$out/large.$format" \
+                      >/dev/null; } 2>&1 )
+        peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' <<<"$report")
+        wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' <<<"$report")
+        written=$(du -cb "$out"/large*."$format" | tail -n1 | cut -f1)
+        echo "format=$format peak_rss_kb=$peak ratio=$(awk -v m="$peak" -v s="$size" \
+              'BEGIN{printf "%.2f", m*1024/s}') wall=$wall output_bytes=$written"
+        rm -f "$out"/large*."$format"
+    done
     exit 0
 fi
 

@@ -79,28 +79,51 @@ void appendFolderNumber(std::string& out, double x) {
     appendGeneral(out, x, 6);
 }
 
-// Everything the point placemarks need, gathered in one pass over the records.
-struct PointTable {
-    std::vector<std::size_t> recordIndex; // the records that become points, in order
-    std::vector<std::vector<GeoPoint>> segments = std::vector<std::vector<GeoPoint>>(1);
-};
+// A pause or a fresh start opens a new route segment; that record itself is not drawn.
+bool startsSegment(const MeasurementRecord& record) {
+    return record.pauseMarker || record.segmentStart;
+}
 
-PointTable gatherPoints(const LoggedTrack& track, bool withPoints) {
-    PointTable table;
-    if (withPoints)
-        table.recordIndex.reserve(track.records.size());
-    for (std::size_t i = 0; i < track.records.size(); ++i) {
-        const MeasurementRecord& record = track.records[i];
-        // A pause or a fresh start opens a new route segment; that record itself is not drawn.
-        if (record.pauseMarker || record.segmentStart) {
-            table.segments.emplace_back();
+// The records that become points, in order.
+std::vector<std::size_t> pointRecords(const LoggedTrack& track) {
+    std::vector<std::size_t> index;
+    index.reserve(track.records.size());
+    for (std::size_t i = 0; i < track.records.size(); ++i)
+        if (!startsSegment(track.records[i]))
+            index.push_back(i);
+    return index;
+}
+
+// Prints the route's line strings at depth straight from the records, exactly as
+// addLineString and addCoordinateList print in the tree: a segment of a long drive holds
+// millions of coordinates, more than should be held as one text.
+void printRoute(XmlOutput& out, const LoggedTrack& track, unsigned depth) {
+    const std::string indent(depth, '\t');
+    std::string text;
+    const auto open = [&] {
+        text += indent + "<LineString>\n" + indent + "\t<tessellate>1</tessellate>\n" + indent +
+                "\t<coordinates>";
+    };
+    const auto close = [&] {
+        text += "</coordinates>\n" + indent + "</LineString>\n";
+        out.write(text);
+        text.clear();
+    };
+    open();
+    for (const MeasurementRecord& record : track.records) {
+        if (startsSegment(record)) {
+            close();
+            open();
             continue;
         }
-        table.segments.back().push_back(geoPointOf(record));
-        if (withPoints)
-            table.recordIndex.push_back(i);
+        appendCoordinate(text, geoPointOf(record));
+        text += '\n';
+        if (text.size() >= 64 * 1024) {
+            out.write(text);
+            text.clear();
+        }
     }
-    return table;
+    close();
 }
 
 // One band's ranges and which range each point goes to.
@@ -341,8 +364,9 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
     pugi::xml_node document = addDocument(skeleton, xmlText(track.probeName));
     addLineStyle(addStyle(document, routeStyleId), routeColour, routeWidth);
 
-    PointTable points = gatherPoints(track, bandCount > 0);
-    const std::size_t pointCount = points.recordIndex.size();
+    const std::vector<std::size_t> points =
+        bandCount > 0 ? pointRecords(track) : std::vector<std::size_t>();
+    const std::size_t pointCount = points.size();
 
     std::vector<BandFolders> bands(bandCount);
     std::vector<std::pair<std::size_t, std::size_t>> placeholders; // band, folder
@@ -360,7 +384,7 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
         band.pointCount.assign(band.folders.size(), 0);
         band.folderOfPoint.resize(pointCount);
         for (std::size_t p = 0; p < pointCount; ++p) {
-            float value = track.records[points.recordIndex[p]].values[b];
+            float value = track.records[points[p]].values[b];
             std::size_t folder = findLevelIndex(value, band.folders);
             band.folderOfPoint[p] = static_cast<std::uint32_t>(folder);
             ++band.pointCount[folder];
@@ -374,11 +398,8 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
     }
 
     pugi::xml_node route = addPlacemark(document, "Path", std::string("#") + routeStyleId, false);
-    pugi::xml_node multiGeometry = route.append_child("MultiGeometry");
-    for (const std::vector<GeoPoint>& segment : points.segments)
-        addCoordinateList(addLineString(multiGeometry, true), segment);
-    points.segments.clear();
-    points.segments.shrink_to_fit();
+    // The route always has a first segment, so the placeholder always stands for something.
+    appendPlaceholder(route.append_child("MultiGeometry"));
 
     // Points of the band being printed, grouped by folder in record order (a stable
     // counting sort): folder f holds order[start[f]] up to order[start[f + 1]].
@@ -392,7 +413,11 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
     BulkPrinter printer(out);
 
     auto printFolder = [&](std::size_t index, unsigned depth) {
-        if (index >= placeholders.size())
+        if (index == placeholders.size()) {
+            printRoute(out, track, depth);
+            return;
+        }
+        if (index > placeholders.size())
             return;
         auto [b, f] = placeholders[index];
         const BandFolders& band = bands[b];
@@ -408,7 +433,7 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
         const std::string& bandName = track.bandNames[b];
         for (std::size_t i = start[f]; i < start[f + 1]; ++i) {
             const std::size_t p = order[i];
-            const MeasurementRecord& record = track.records[points.recordIndex[p]];
+            const MeasurementRecord& record = track.records[points[p]];
             const float value = record.values[b];
             name.assign("Value ").append(bandName).append(": ");
             if (record.unit == VoltPerMetre && value <= minimum) {
@@ -423,7 +448,7 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
                           depth);
         }
     };
-    if (out.writeSkeleton(skeleton, printFolder) != placeholders.size())
+    if (out.writeSkeleton(skeleton, printFolder) != placeholders.size() + 1)
         out.fail();
     if (!out.finish())
         outcome.failures.push_back({out.name(), out.error()});
