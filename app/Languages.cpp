@@ -28,7 +28,12 @@ QString languageDisplayName(const QString& code) {
     return QLocale::languageToString(language);
 }
 
+// The language file lives in the working directory, which is the user's: something else
+// there under its name (a folder, a FIFO) is left alone rather than set aside, and never
+// opened, so neither the start nor the close can wait on it.
 QString readLanguageSetting(const QString& path) {
+    if (isNonRegularEntry(path))
+        return QString();
     prepareSettingsFile(path);
     QSettings settings(path, QSettings::IniFormat);
     for (const QString& key : settings.allKeys())
@@ -38,6 +43,8 @@ QString readLanguageSetting(const QString& path) {
 }
 
 void writeLanguageSetting(const QString& path, const QString& code) {
+    if (isNonRegularEntry(path))
+        return;
     prepareSettingsFile(path);
     QSettings settings(path, QSettings::IniFormat);
     for (const QString& key : settings.allKeys())

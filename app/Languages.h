@@ -22,9 +22,11 @@ QString languageCodeOfLocale(const QString& localeName);
 // neutral locale, which the menu shows as "Chinese".
 QString languageDisplayName(const QString& code);
 
-// Empty when the file or the key is missing.
+// Empty when the file or the key is missing, or when something other than a regular file
+// (or a link to one) has the file's name: that is never opened.
 QString readLanguageSetting(const QString& path);
-// Written to disk at once when the file is writable; a read-only file is left alone.
+// Written to disk at once when the file is writable; a read-only file is left alone, and
+// so is an entry that is no regular file (the system language is taken at each start).
 void writeLanguageSetting(const QString& path, const QString& code);
 
 } // namespace kestrova

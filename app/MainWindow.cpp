@@ -12,10 +12,10 @@
 
 namespace kestrova {
 
-namespace {
-}
+namespace {}
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
     ui_->setupUi(this);
     ui_->cmdExit->hide();
     ui_->CMBUSB->hide();
@@ -48,8 +48,8 @@ void MainWindow::FormLoad() {
     splashTimer_->start(Timings().splashMs);
     loaded_ = true;
 
-    dataFolder() =
-        createDataFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dataFolder() = createDataFolder(
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), &dataFolderProblem());
 }
 
 void MainWindow::TimerTimeout() {

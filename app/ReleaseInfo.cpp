@@ -1,4 +1,5 @@
 #include "ReleaseInfo.h"
+#include "SettingsFiles.h"
 
 #include <QFile>
 #include <QStringList>
@@ -28,7 +29,9 @@ void readReleaseInfo(ReleaseInfo& info, const QString& folder) {
     const QString path = releaseFilePath(folder);
     info.releaseDate = releaseDate;
 
-    if (!QFile::exists(path)) {
+    // Something other than a regular file under the name (a FIFO would hold the start) is
+    // no release file.
+    if (!QFile::exists(path) || isNonRegularEntry(path)) {
         info.versionText = makeVersionText();
         info.setupRelease.clear();
         return;

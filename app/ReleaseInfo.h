@@ -23,7 +23,8 @@ QString releaseFilePath(const QString& folder);
 
 // Sets the release date, then reads the release data file in the given folder: each line
 // sets the version text and, from the text before its first ':', the setup release; so the
-// last line decides. Without the file the setup release is empty. A file that cannot be
+// last line decides. Without the file, or with something there that is no regular file (nor
+// a link to one), the setup release is empty. A file that cannot be
 // opened or holds no line leaves version and setup release as they were.
 void readReleaseInfo(ReleaseInfo& info,
                      const QString& folder = QCoreApplication::applicationDirPath());

@@ -8,8 +8,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace kestrova {
@@ -17,36 +21,52 @@ namespace kestrova {
 namespace {
 
 // QSettings matches INI keys by case on Unix only; the files are meant to be read the
-// same everywhere, so keys are matched here without regard to case.
+// same everywhere, so keys are matched here without regard to case. An entry that is still
+// no regular file after preparing (one that could not be set aside) is neither read nor
+// written: QSettings would open it, and a FIFO would hold the program there. Nor is a file
+// in a folder that does not exist: QSettings would make the missing folders when writing,
+// and the data folder is made, or refused (at the file-system root), in one place only.
 class IniFile {
 public:
-    explicit IniFile(const QString& path)
-        : settings_((prepareSettingsFile(path), path), QSettings::IniFormat) {}
+    explicit IniFile(const QString& path) : path_(path) {
+        prepareSettingsFile(path);
+        if (!isNonRegularEntry(path) && QFileInfo(QFileInfo(path).absolutePath()).isDir())
+            settings_.emplace(path, QSettings::IniFormat);
+    }
 
+    const QString& path() const { return path_; }
     QVariant value(const QString& key) {
         const QString stored = storedKey(key);
-        return stored.isEmpty() ? QVariant() : settings_.value(stored);
+        return stored.isEmpty() ? QVariant() : settings_->value(stored);
     }
     // Replaces any spelling of the key by this one.
     void setValue(const QString& key, const QVariant& value) {
-        for (const QString& k : settings_.allKeys())
+        if (!settings_)
+            return;
+        for (const QString& k : settings_->allKeys())
             if (k != key && k.compare(key, Qt::CaseInsensitive) == 0)
-                settings_.remove(k);
-        settings_.setValue(key, value);
+                settings_->remove(k);
+        settings_->setValue(key, value);
     }
-    void sync() { settings_.sync(); }
+    void sync() {
+        if (settings_)
+            settings_->sync();
+    }
 
 private:
     QString storedKey(const QString& key) {
-        if (settings_.contains(key))
+        if (!settings_)
+            return QString();
+        if (settings_->contains(key))
             return key;
-        for (const QString& k : settings_.allKeys())
+        for (const QString& k : settings_->allKeys())
             if (k.compare(key, Qt::CaseInsensitive) == 0)
                 return k;
         return QString();
     }
 
-    QSettings settings_;
+    QString path_;
+    std::optional<QSettings> settings_;
 };
 
 // A float stored by QSettings ("@Variant(...)") or typed by hand ("12.5").
@@ -62,7 +82,40 @@ int intOf(const QVariant& v) {
     return ok ? i : 0;
 }
 
+QString shownValue(const QVariant& raw) {
+    return raw.isValid() ? raw.toString() : QStringLiteral("(missing)");
+}
+
+void traceReplaced(const IniFile& ini, const char* key, const QString& value, double used) {
+    qDebug().noquote() << "settings file" << ini.path() << ":" << key << "=" << value
+                       << "cannot be used; read as" << used;
+}
+
+// A limit or a distance the checks could never compare against (not a number, infinite,
+// zero or below) reads as the value a new file gets.
+float positiveOr(IniFile& ini, const char* key, float fallback) {
+    const QVariant raw = ini.value(QLatin1String(key));
+    const float value = floatOf(raw);
+    if (std::isfinite(value) && value > 0.0f)
+        return value;
+    traceReplaced(ini, key, shownValue(raw), static_cast<double>(fallback));
+    return fallback;
+}
+
+std::filesystem::path fileSystemPath(const QString& path) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
 } // namespace
+
+bool isNonRegularEntry(const QString& path) {
+    const QFileInfo entry(path);
+    return entry.exists() && !entry.isFile();
+}
 
 namespace {
 
@@ -171,19 +224,32 @@ bool variantsAreSafe(const QByteArray& text) {
 
 } // namespace
 
-// Kept aside for a look, out of the program's way; the readers then see no file.
+// Kept aside for a look, out of the program's way; the readers then see no file and the
+// defaults can be written as a regular file. The file system's own calls rather than
+// QFile's: those fall back to copying, which would open a FIFO.
 static void setAside(const QString& path, const char* why) {
-    if (!QFileInfo(path).isFile())
-        return; // a folder in the file's place is left as it is
+    namespace fs = std::filesystem;
+    const fs::path entry = fileSystemPath(path);
     const QString aside = path + QStringLiteral(".bad");
-    QFile::remove(aside);
-    if (!QFile::rename(path, aside))
-        QFile::remove(path);
-    qWarning() << "settings file" << path << why << "; kept as" << aside;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(entry, error)))
+        return;
+    fs::remove(fileSystemPath(aside), error); // an earlier folder set aside stays if not empty
+    fs::rename(entry, fileSystemPath(aside), error);
+    if (error)
+        fs::remove(entry, error);
+    if (fs::exists(fs::symlink_status(entry, error)))
+        qWarning() << "settings file" << path << why << "; it cannot be set aside";
+    else
+        qWarning() << "settings file" << path << why << "; kept as" << aside;
 }
 
 void prepareSettingsFile(const QString& path) {
     clearAbandonedLock(path);
+    if (isNonRegularEntry(path)) {
+        setAside(path, "is not a regular file");
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -207,10 +273,37 @@ void clearAbandonedLock(const QString& path) {
 SampleDistanceSetting readSettingsFile(const QString& path) {
     IniFile ini(path);
     SampleDistanceSetting s;
-    s.sampleDistance = floatOf(ini.value("SampleDistance"));
-    s.userDefinedDistance = floatOf(ini.value("userDefineSD"));
-    s.distanceChoice = intOf(ini.value("whichDistance"));
     s.checkCode = intOf(ini.value("CheckCode"));
+    if (s.checkCode != settingsMarker) {
+        // A foreign file is replaced whole by the start-up rule: read as it stands.
+        s.sampleDistance = floatOf(ini.value("SampleDistance"));
+        s.userDefinedDistance = floatOf(ini.value("userDefineSD"));
+        s.distanceChoice = intOf(ini.value("whichDistance"));
+        return s;
+    }
+    const SampleDistanceSetting fresh = defaultSampleDistance();
+    s.sampleDistance = positiveOr(ini, "SampleDistance", fresh.sampleDistance);
+    s.userDefinedDistance = positiveOr(ini, "userDefineSD", fresh.userDefinedDistance);
+    const QVariant choice = ini.value("whichDistance");
+    s.distanceChoice = intOf(choice);
+    const bool distanceReplaced = floatOf(ini.value("SampleDistance")) != s.sampleDistance;
+    if (s.distanceChoice < 0 || s.distanceChoice > 2 || distanceReplaced) {
+        // The dialog then shows the choice the speed warning really uses: the fixed one the
+        // distance equals, else "User defined" holding the distance.
+        int used = 2;
+        if (s.sampleDistance == 5.0f)
+            used = 0;
+        else if (s.sampleDistance == 10.0f)
+            used = 1;
+        else if (s.userDefinedDistance != s.sampleDistance) {
+            traceReplaced(ini, "userDefineSD", QString::number(double(s.userDefinedDistance)),
+                          static_cast<double>(s.sampleDistance));
+            s.userDefinedDistance = s.sampleDistance;
+        }
+        if (used != s.distanceChoice)
+            traceReplaced(ini, "whichDistance", shownValue(choice), used);
+        s.distanceChoice = used;
+    }
     return s;
 }
 
@@ -261,18 +354,27 @@ SampleDistanceSetting loadSampleDistanceSettings(const QString& path) {
 AlarmLimits readLimitsFile(const QString& path) {
     IniFile ini(path);
     AlarmLimits l;
+    l.checkCode = intOf(ini.value("CheckCode"));
     l.storedProbeIndex = intOf(ini.value("ProbeIndexType"));
     l.bandNumber = intOf(ini.value("BandNumber"));
-    l.wbLimit = floatOf(ini.value("WbLimit"));
-    l.e2Limit = floatOf(ini.value("E2Limit"));
-    l.e3Limit = floatOf(ini.value("E3Limit"));
-    l.e4Limit = floatOf(ini.value("E4Limit"));
+    if (l.checkCode == settingsMarker) {
+        const float fresh = defaultLimits(0, 0, QString()).wbLimit;
+        l.wbLimit = positiveOr(ini, "WbLimit", fresh);
+        l.e2Limit = positiveOr(ini, "E2Limit", fresh);
+        l.e3Limit = positiveOr(ini, "E3Limit", fresh);
+        l.e4Limit = positiveOr(ini, "E4Limit", fresh);
+    } else {
+        // A foreign file is replaced whole by the probe set-up rule: read as it stands.
+        l.wbLimit = floatOf(ini.value("WbLimit"));
+        l.e2Limit = floatOf(ini.value("E2Limit"));
+        l.e3Limit = floatOf(ini.value("E3Limit"));
+        l.e4Limit = floatOf(ini.value("E4Limit"));
+    }
     l.wbUnit = ini.value("WbLimitU").toString();
     l.e2Unit = ini.value("E2LimitU").toString();
     l.e3Unit = ini.value("E3LimitU").toString();
     l.e4Unit = ini.value("E4LimitU").toString();
     l.alarmEnabled = ini.value("IsAlarmEnabled").toBool();
-    l.checkCode = intOf(ini.value("CheckCode"));
     return l;
 }
 
@@ -319,6 +421,20 @@ AlarmLimits loadLimits(const QString& path, int probeIndex, int bandCount, const
     AlarmLimits l = defaultLimits(probeIndex, bandCount, unit);
     writeLimitsFile(path, l);
     return l;
+}
+
+QString shownUnit(const QString& unit) {
+    QString shown = unit.left(shownUnitLength + 1);
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    if (shown.size() <= shownUnitLength)
+        return shown;
+    int keep = shownUnitLength - 1;
+    if (shown.at(keep - 1).isHighSurrogate())
+        --keep; // never half a character
+    return shown.left(keep) + QChar(0x2026);
 }
 
 } // namespace kestrova

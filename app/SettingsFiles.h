@@ -34,12 +34,23 @@ struct AlarmLimits {
 // write does not stall.
 void clearAbandonedLock(const QString& path);
 // Run before QSettings opens a settings file: clears an abandoned lock, and moves a file
-// whose stored values could not be read safely to "<file>.bad", so it reads as missing and
-// gets its defaults. Every reader and writer of the settings files calls it.
+// whose stored values could not be read safely, or an entry that is no regular file (a
+// folder, a FIFO, a device), to "<file>.bad", so it reads as missing and gets its
+// defaults. Every reader and writer of the settings files calls it.
 void prepareSettingsFile(const QString& path);
 
-// Missing or unconvertible values read as 0, empty or false; so does an unreadable file.
+// Something is at the path, and it is neither a regular file nor a link to one. Such an
+// entry is never opened: reading a FIFO waits for a writer, a device may never answer.
+bool isNonRegularEntry(const QString& path);
+
+// Under this program's marker, a distance that is not a positive number (missing, text, 0,
+// nan, inf) reads as a new file's (5.0 and 7.5), and a choice outside 0 to 2, or one left
+// beside such a replaced distance, as the choice the distance in use matches; each such
+// replacement is traced in the debug output. Otherwise missing or unconvertible values read
+// as 0; so does an unreadable file. The file itself is left as it is.
 SampleDistanceSetting readSettingsFile(const QString& path);
+// Writers write nothing into a folder that does not exist (they never make folders), nor
+// over an entry that is no regular file.
 void writeSettingsFile(const QString& path, const SampleDistanceSetting& s);
 // The sample-distance dialog's save: "SampleDistance", "userDefineSD" and the marker only;
 // the choice itself is written with the rest at program close.
@@ -48,11 +59,21 @@ SampleDistanceSetting defaultSampleDistance();
 // The start-up rule: read the file; without it or with a foreign marker, write defaults.
 SampleDistanceSetting loadSampleDistanceSettings(const QString& path);
 
+// Under this program's marker, a limit that is not a positive number reads as a new
+// file's (200.0), traced in the debug output. The band number is read as it stands: only
+// the window knows the probe whose band count replaces one outside 1 to 4.
 AlarmLimits readLimitsFile(const QString& path);
 // Writes nothing while bandNumber is 0.
 void writeLimitsFile(const QString& path, const AlarmLimits& limits);
 AlarmLimits defaultLimits(int probeIndex, int bandCount, const QString& unit);
-// The probe set-up rule: the file's values when its marker is right, else defaults written.
+// The probe set-up rule: the file's values when its marker is right (as readLimitsFile
+// gives them), else defaults written.
 AlarmLimits loadLimits(const QString& path, int probeIndex, int bandCount, const QString& unit);
+
+// A unit as a label shows it, whether from a limits file or from a measurement block: at
+// most shownUnitLength characters (the last one an ellipsis when cut), line breaks and
+// other control characters as spaces. Labels showing it take it as plain text.
+constexpr int shownUnitLength = 16;
+QString shownUnit(const QString& unit);
 
 } // namespace kestrova

@@ -10,7 +10,8 @@
 namespace kestrova {
 
 frmAbout::frmAbout(const ReleaseInfo& release)
-    : QMainWindow(nullptr, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(nullptr,
+                  Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       openUrl(&QDesktopServices::openUrl), ui_(std::make_unique<Ui::frmAbout>()),
       release_(release) {
     ui_->setupUi(this);

@@ -35,9 +35,9 @@ void LimitsDialog::fillLimitsDialog() {
         ui_->lbNameE2->setText(QCoreApplication::translate("LimitsDialog", "2140MHz"));
         ui_->lbNameE3->setText(QCoreApplication::translate("LimitsDialog", "1840MHz"));
         ui_->lbNameE4->setText(QCoreApplication::translate("LimitsDialog", "940MHz"));
-        ui_->lbLmtE2Unit->setText(limits_.e2Unit);
-        ui_->lbLmtE3Unit->setText(limits_.e3Unit);
-        ui_->lbLmtE4Unit->setText(limits_.e4Unit);
+        ui_->lbLmtE2Unit->setText(shownUnit(limits_.e2Unit));
+        ui_->lbLmtE3Unit->setText(shownUnit(limits_.e3Unit));
+        ui_->lbLmtE4Unit->setText(shownUnit(limits_.e4Unit));
     }
     // The layout learns of the hidden or shown rows from posted events; only then may the
     // dialog take the new height. The form's layout sets no minimum, so the height is exact
@@ -46,7 +46,7 @@ void LimitsDialog::fillLimitsDialog() {
     resize(width(), wideband ? 100 : 250);
 
     ui_->leLmtWb->setText(limitText(limits_.wbLimit));
-    ui_->lbLmtWbUnit->setText(limits_.wbUnit);
+    ui_->lbLmtWbUnit->setText(shownUnit(limits_.wbUnit));
 }
 
 float LimitsDialog::limitFromText(QString text) {

@@ -12,7 +12,11 @@ namespace kestrova {
 // The session's texts are the monitoring window's, translated in its context.
 
 InstrumentSession::InstrumentSession(SessionHost& host, QString dataFolder, QObject* parent)
-    : QObject(parent), host_(host), dataFolder_(std::move(dataFolder)) {}
+    : QObject(parent), host_(host), dataFolder_(std::move(dataFolder)) {
+    log_.backlogChanged = [this](const SessionLog::Backlog& backlog) {
+        emit logBacklogChanged(backlog);
+    };
+}
 
 InstrumentSession::~InstrumentSession() = default;
 

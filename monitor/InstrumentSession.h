@@ -110,6 +110,8 @@ signals:
     // Every answer the waits took, as logged.
     void answerArrived(const QString& answer);
     void stateChanged(kestrova::AcquisitionState state);
+    // The session log fell behind (the disk refused it), caught up, or gave entries up.
+    void logBacklogChanged(const kestrova::SessionLog::Backlog& backlog);
 
 private:
     // The waits show their answers through the host and log them in this session's log.

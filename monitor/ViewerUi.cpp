@@ -9,6 +9,7 @@
 #include "AlarmTone.h"
 #include "ClockEcho.h"
 #include "ControlButtons.h"
+#include "DataFolder.h"
 #include "DialogExport.h"
 #include "DialogSampleDistance.h"
 #include "Languages.h"
@@ -45,6 +46,7 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     : QMainWindow(parent), timings(session_.timings), ui_(std::make_unique<Ui::ViewerUi>()),
       options_(options), dataFolder_(dataFolder), session_(*this, dataFolder) {
     connect(&session_, &InstrumentSession::blockArrived, this, &ViewerUi::onBlockArrived);
+    connect(&session_, &InstrumentSession::logBacklogChanged, this, &ViewerUi::onLogBacklogChanged);
     endProcess = [](int status) { std::exit(status); };
     systemLocaleName = [] { return QLocale::system().name(); };
     releaseFolder = QCoreApplication::applicationDirPath();
@@ -55,11 +57,16 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     // style sheet alone and nothing is cached.
     setStyleSheet(QStringLiteral("QPushButton#pbGpsLed { border: 1px solid #808080; }"));
     ui_->lbWarning->hide();
+    ui_->lbLogNotice->hide();
     applyButtons(ControlStep::WindowCreated);
     for (QGroupBox* box : {ui_->gbWBand, ui_->gbE2, ui_->gbE3, ui_->gbE4}) {
         box->setEnabled(false);
         box->setTitle(QString());
     }
+    // A unit from a file or a block may be wider than its box: it is clipped there rather
+    // than widening the window (at these font sizes even a few characters would).
+    for (QLabel* unit : {ui_->lbWBandU, ui_->lbE2U, ui_->lbE3U, ui_->lbE4U})
+        unit->setMinimumWidth(1);
     settingsPath_ = dataFolder_ + QStringLiteral("/KestrovaInit.ini");
     const QString version = QSysInfo::productVersion().remove(QLatin1Char(' ')).toLower();
     windows10_ = version.contains(QStringLiteral("10"));
@@ -93,7 +100,6 @@ void ViewerUi::applyButtons(ControlStep step) {
 void ViewerUi::showStatus(const QString& text, int timeoutMs) {
     statusBar()->showMessage(text, timeoutMs);
 }
-
 
 void ViewerUi::showWarning(const QString& text) {
     messageBoxes().warning(this, title, text);
@@ -172,9 +178,19 @@ bool ViewerUi::openUsb() {
 
 void ViewerUi::connectInstrument(ConnectForm form) {
     if (!session_.openLog()) {
+        // Where and why: the data folder's own trouble when the splash met one, else the
+        // system's word on the log file.
+        const bool folderTrouble = dataFolder_ == dataFolder() && !dataFolderProblem().isEmpty();
         messageBoxes().warning(
             this, title,
-            QCoreApplication::translate("ViewerUi", "Error while creating the log file."));
+            QCoreApplication::translate("ViewerUi", "Error while creating the log file.") +
+                QLatin1Char('\n') +
+                QDir::toNativeSeparators(
+                    QDir::cleanPath(folderTrouble ? dataFolder_ : session_.log().fileName())) +
+                QLatin1Char('\n') +
+                (folderTrouble ? QCoreApplication::translate(
+                                     "ViewerUi", dataFolderProblem().toUtf8().constData())
+                               : session_.log().openError()));
         return;
     }
     const QString failure =
@@ -226,16 +242,24 @@ int ViewerUi::loadProbeLimits(int index) {
     limitsPath_ = dataFolder_ + QLatin1Char('/') + model + QStringLiteral("_limits.dat");
     limits_ =
         loadLimits(limitsPath_, index, bandCount_, QString::fromStdString(session_.probeUnit()));
+    // The values shown follow the band number: one no probe has reads as a new file's, the
+    // connected probe's band count, or its bands would stay at "0.000".
+    if (limits_.bandNumber < 1 || limits_.bandNumber > 4) {
+        qDebug().noquote() << "settings file" << limitsPath_
+                           << ": BandNumber =" << limits_.bandNumber << "cannot be used; read as"
+                           << bandCount_;
+        limits_.bandNumber = bandCount_;
+    }
     return bandCount_;
 }
 
 void ViewerUi::showBands(int count) {
     if (count == -1)
         return;
-    ui_->lbWBandU->setText(limits_.wbUnit);
-    ui_->lbE2U->setText(limits_.e2Unit);
-    ui_->lbE3U->setText(limits_.e3Unit);
-    ui_->lbE4U->setText(limits_.e4Unit);
+    ui_->lbWBandU->setText(shownUnit(limits_.wbUnit));
+    ui_->lbE2U->setText(shownUnit(limits_.e2Unit));
+    ui_->lbE3U->setText(shownUnit(limits_.e3Unit));
+    ui_->lbE4U->setText(shownUnit(limits_.e4Unit));
     ui_->gbWBand->setTitle(QCoreApplication::translate("ViewerUi", "Wideband"));
     ui_->gbWBand->setEnabled(true);
     const int shown = (count >= 1 && count <= 3) ? count : 4;
@@ -306,6 +330,7 @@ void ViewerUi::changeEvent(QEvent* event) {
                                     ? QCoreApplication::translate("ViewerUi", "Disconnect")
                                     : QCoreApplication::translate("ViewerUi", "Connect"));
         retranslateFixedCaptions();
+        showLogNotice();
     } else if (event->type() == QEvent::LocaleChange) {
         loadLanguage(languageCodeOfLocale(systemLocaleName()));
         retranslateFixedCaptions();
@@ -430,6 +455,9 @@ bool ViewerUi::eraseMemory(bool fromDeleteButton) {
     finishProgress();
     if (!erased)
         return fail();
+    // What the session logs missed is gone from the instrument too: nothing left to fetch.
+    logGaps_.clear();
+    showLogNotice();
     if (fromDeleteButton)
         applyButtons(ControlStep::EraseEnded);
     return true;
@@ -476,6 +504,38 @@ void ViewerUi::onBlockArrived(const ArrivedBlock& block) {
         showMeasurement(block.text);
 }
 
+// A banner, not a box: the survey goes on while the disk is full, and the driver sees at a
+// glance that the log is behind and that the instrument's memory still has everything. It
+// goes when the log has caught up with nothing lost; a log that had to give entries up
+// stays named until the memory is erased, since only "Export data" can fill that gap.
+void ViewerUi::onLogBacklogChanged(const SessionLog::Backlog& backlog) {
+    logBehind_ = backlog.keptEntries > 0 ? backlog : SessionLog::Backlog();
+    if (backlog.droppedEntries > 0)
+        logGaps_[backlog.fileName] = backlog.droppedEntries;
+    showLogNotice();
+}
+
+void ViewerUi::showLogNotice() {
+    QStringList lines;
+    if (logBehind_.keptEntries > 0)
+        lines << QCoreApplication::translate(
+                     "ViewerUi",
+                     "The session log cannot be written: %1 (%2). Its entries are kept in "
+                     "memory and written as soon as the disk accepts them again. The "
+                     "instrument's memory still holds the measurements: they can be downloaded "
+                     "with \"Export data\".")
+                     .arg(QDir::toNativeSeparators(logBehind_.fileName), logBehind_.reason);
+    for (auto gap = logGaps_.cbegin(); gap != logGaps_.cend(); ++gap)
+        lines << QCoreApplication::translate(
+                     "ViewerUi",
+                     "The session log %1 misses %n entries. The instrument's memory still holds "
+                     "them: download them with \"Export data\" before the next Start erases it.",
+                     nullptr, gap.value())
+                     .arg(QDir::toNativeSeparators(gap.key()));
+    ui_->lbLogNotice->setText(lines.join(QLatin1Char('\n')));
+    ui_->lbLogNotice->setVisible(!lines.isEmpty());
+}
+
 void ViewerUi::showMeasurement(const QString& text) {
     if (!text.contains(QStringLiteral("MES=")))
         return;
@@ -505,7 +565,7 @@ void ViewerUi::showMeasurement(const QString& text) {
         ui_->lbE3->setText(QString::fromStdString(line->values[2]));
         ui_->lbE4->setText(QString::fromStdString(line->values[3]));
     }
-    ui_->lbWBandU->setText(QString::fromStdString(line->unit));
+    ui_->lbWBandU->setText(shownUnit(QString::fromStdString(line->unit)));
     evaluateGps(text.toStdString());
 }
 

@@ -10,6 +10,7 @@
 #include "SettingsFiles.h"
 
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QTranslator>
 
@@ -116,6 +117,7 @@ public slots:
     void on_pbConnect_clicked();
     void on_pbTime_clicked();
     void onBlockArrived(const kestrova::ArrivedBlock& block);
+    void onLogBacklogChanged(const kestrova::SessionLog::Backlog& backlog);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,6 +132,7 @@ private:
     void evaluateGps(const std::string& block);
     void applyStartupLanguage();
     void showOwnedDialog(QWidget* dialog);
+    void showLogNotice();
 
     std::unique_ptr<Ui::ViewerUi> ui_;
     LinkOptions options_;
@@ -159,6 +162,11 @@ private:
     QTranslator translator_;
     ReleaseInfo release_;
     std::unique_ptr<frmAbout> aboutWindow_; // reads release_, so declared after it
+    // The session log the disk refuses now (none while every entry is written), and the
+    // files that miss entries, with how many: shown until the instrument's memory, which
+    // still holds them, is erased.
+    SessionLog::Backlog logBehind_;
+    QMap<QString, int> logGaps_;
     // Open dialogs borrow the port, the limits or the settings: they go with this window.
     QList<QPointer<QWidget>> dialogs_;
 };

@@ -1,5 +1,6 @@
 #include "ReleaseInfo.h"
 #include "FileBytes.h"
+#include "HangGuard.h"
 #include "TempDir.h"
 #include "window/QtPrinters.h"
 
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +20,8 @@
 #include <string>
 
 using namespace kestrova;
+using kestrova::test::HangGuard;
+using kestrova::test::makeFifo;
 using kestrova::test::TempDir;
 using kestrova::test::writeFile;
 
@@ -35,13 +40,14 @@ TEST_P(VersionText, PatchOnlyWhenANonZeroNumber) {
     EXPECT_EQ(makeVersionText(GetParam().number), GetParam().text) << GetParam().number;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, VersionText,
-    ::testing::Values(VersionCase{"1.11.0", "1.11"}, VersionCase{"1.11.3", "1.11.3"},
-                      VersionCase{"1.2.10", "1.2.10"}, VersionCase{"2.0.x", "2.0"},
-                      VersionCase{"2.0.00", "2.0"}, VersionCase{"2.0.", "2.0"},
-                      VersionCase{"1.11.0.7", "1.11"}, VersionCase{"3.4", "3.4"},
-                      VersionCase{"3", "3."}));
+INSTANTIATE_TEST_SUITE_P(Numbers, VersionText,
+                         ::testing::Values(VersionCase{"1.11.0", "1.11"},
+                                           VersionCase{"1.11.3", "1.11.3"},
+                                           VersionCase{"1.2.10", "1.2.10"},
+                                           VersionCase{"2.0.x", "2.0"},
+                                           VersionCase{"2.0.00", "2.0"}, VersionCase{"2.0.", "2.0"},
+                                           VersionCase{"1.11.0.7", "1.11"},
+                                           VersionCase{"3.4", "3.4"}, VersionCase{"3", "3."}));
 
 TEST(VersionText, BuiltInNumberGivesMajorAndMinor) {
     EXPECT_EQ(makeVersionText(), "1.11");
@@ -81,8 +87,7 @@ TEST_P(ReleaseFile, LastLineBeforeItsFirstColonIsTheSetupRelease) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ReleaseFile,
     ::testing::Values(
-        FileCase{"NoFile", std::nullopt, "1.11", ""},
-        FileCase{"OneLine", "A:B", "1.11", "A"},
+        FileCase{"NoFile", std::nullopt, "1.11", ""}, FileCase{"OneLine", "A:B", "1.11", "A"},
         FileCase{"OneLineWithLineFeed", "A:B\n", "1.11", "A"},
         FileCase{"WindowsLineEnd", "A:B\r\n", "1.11", "A"},
         FileCase{"LastLineCounts", "Setup 1.0:first\nSetup 1.1:second\nSetup 1.2:third\n", "1.11",
@@ -97,15 +102,28 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"EmptyFile", "", "0.9", "earlier setup"}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
-// Exists but does not open (here a folder of that name): the facts stay as they were.
-TEST(ReleaseFile, UnreadableFileLeavesVersionAndSetupUnchanged) {
-    TempDir dir;
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("Kestrova.dat"))));
-    ReleaseInfo info = earlier;
-    readReleaseInfo(info, QString::fromStdString(dir.path().string()));
-    EXPECT_EQ(info.versionText, "0.9");
-    EXPECT_EQ(info.setupRelease, "earlier setup");
-    EXPECT_EQ(info.releaseDate, "01/09/20");
+// Something there that is no regular file is never opened (a FIFO would hold the start,
+// /dev/zero never ends): it counts as no file.
+TEST(ReleaseFile, EntryThatIsNoRegularFileCountsAsNone) {
+    namespace fs = std::filesystem;
+    const std::pair<const char*, std::function<void(const std::string&)>> entries[] = {
+        {"folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"FIFO", [](const std::string& p) { ASSERT_TRUE(makeFifo(p)); }},
+        {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    for (const auto& [what, make] : entries) {
+        SCOPED_TRACE(what);
+        TempDir dir;
+        make(dir.file("Kestrova.dat"));
+        ReleaseInfo info = earlier;
+        {
+            HangGuard guard(std::string("reading the release file as a ") + what);
+            readReleaseInfo(info, QString::fromStdString(dir.path().string()));
+        }
+        EXPECT_EQ(info.versionText, "1.11");
+        EXPECT_EQ(info.setupRelease, "");
+        EXPECT_EQ(info.releaseDate, "01/09/20");
+    }
 }
 
 // At start-up the facts are empty; an empty file keeps them so (no version in the boxes).

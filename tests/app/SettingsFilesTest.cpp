@@ -1,6 +1,8 @@
 #include "SettingsFiles.h"
 #include "FileBytes.h"
+#include "HangGuard.h"
 #include "TempDir.h"
+#include "window/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <functional>
+
 using namespace kestrova;
+using kestrova::test::HangGuard;
+using kestrova::test::makeFifo;
 using kestrova::test::readFile;
 using kestrova::test::TempDir;
 using kestrova::test::writeFile;
@@ -70,7 +77,7 @@ TEST(SettingsFiles, KeysMatchWithoutRegardToCaseAndPlainDecimalsRead) {
     SampleDistanceSetting s = loadSampleDistanceSettings(path);
     EXPECT_EQ(s.checkCode, settingsMarker) << "CheckCode is found as checkcode";
     EXPECT_EQ(s.sampleDistance, 12.5f);
-    EXPECT_EQ(s.userDefinedDistance, 0.0f) << "text that does not convert reads as 0";
+    EXPECT_EQ(s.userDefinedDistance, 7.5f) << "text that does not convert reads as a new file's";
     EXPECT_EQ(s.distanceChoice, 2);
 
     // Writing replaces the other spellings instead of adding a second key.
@@ -125,13 +132,208 @@ TEST(SettingsFiles, LimitsFileRules) {
     EXPECT_FALSE(QFileInfo::exists(unset));
 }
 
-TEST(SettingsFiles, UnreadableFileReadsAsEmptyAndGetsDefaults) {
+// Opening a FIFO waits for a writer and reading /dev/zero never ends: an entry that is no
+// regular file is set aside unopened, and the defaults are written as a regular file.
+TEST(SettingsFiles, EntriesThatAreNoRegularFileAreSetAsideUnopened) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        fs::file_type kept; // what "<file>.bad" then is
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& p) { ASSERT_TRUE(makeFifo(p)); }, fs::file_type::fifo},
+        {"folder",
+         [](const std::string& p) {
+             fs::create_directory(p);
+             writeFile(p + "/inside", "kept");
+         },
+         fs::file_type::directory},
+        {"link to a FIFO",
+         [](const std::string& p) {
+             ASSERT_TRUE(makeFifo(p + ".target"));
+             fs::create_symlink(p + ".target", p);
+         },
+         fs::file_type::symlink},
+        {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string settings = dir.file("KestrovaInit.ini");
+        const std::string limits = dir.file("EZ-4K-72_limits.dat");
+        c.make(settings);
+        c.make(limits);
+        SampleDistanceSetting s;
+        AlarmLimits l;
+        {
+            HangGuard guard(std::string("loading the settings files over a ") + c.what);
+            s = loadSampleDistanceSettings(QString::fromStdString(settings));
+            l = loadLimits(QString::fromStdString(limits), 4, 4, "V/m");
+        }
+        EXPECT_EQ(s.sampleDistance, 5.0f);
+        EXPECT_EQ(l.wbLimit, 200.0f);
+        for (const std::string& path : {settings, limits}) {
+            EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular) << path;
+            EXPECT_EQ(fs::symlink_status(path + ".bad").type(), c.kept) << path;
+        }
+        EXPECT_EQ(readSettingsFile(QString::fromStdString(settings)).checkCode, settingsMarker);
+        EXPECT_EQ(readLimitsFile(QString::fromStdString(limits)).e4Unit, "V/m");
+    }
+}
+
+TEST(SettingsFiles, EntryThatCannotBeSetAsideIsLeftUnopened) {
+    namespace fs = std::filesystem;
     TempDir dir;
-    const QString path = pathIn(dir, "folder");
-    std::filesystem::create_directory(path.toStdString());
-    SampleDistanceSetting s = loadSampleDistanceSettings(path);
-    EXPECT_EQ(s.sampleDistance, 5.0f) << "an unreadable file counts as a foreign one";
-    EXPECT_EQ(readSettingsFile(path).checkCode, 0);
+    const std::string path = dir.file("KestrovaInit.ini");
+    // A folder with content where an earlier one with content was set aside: it cannot be
+    // moved nor removed, so it stays, and the program goes on with the defaults in memory.
+    for (const std::string& folder : {path, path + ".bad"}) {
+        fs::create_directory(folder);
+        writeFile(folder + "/inside", "kept");
+    }
+    const SampleDistanceSetting s = loadSampleDistanceSettings(QString::fromStdString(path));
+    EXPECT_EQ(s.sampleDistance, 5.0f);
+    EXPECT_EQ(s.checkCode, settingsMarker);
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(readFile(path + "/inside"), "kept");
+    EXPECT_EQ(readFile(path + ".bad/inside"), "kept");
+}
+
+// The data folder is made, or refused, in one place: a settings file whose folder is
+// missing is not written (QSettings would make the folders), and reads as missing.
+TEST(SettingsFiles, NothingIsWrittenIntoAMissingFolder) {
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.file("missing/Tavrinlab/Kestrova"));
+    const SampleDistanceSetting s = loadSampleDistanceSettings(folder + "/KestrovaInit.ini");
+    EXPECT_EQ(s.sampleDistance, 5.0f);
+    writeLimitsFile(folder + "/EZ-4K-72_limits.dat", defaultLimits(4, 4, "V/m"));
+    EXPECT_EQ(loadLimits(folder + "/EZ-4K-72_limits.dat", 4, 4, "V/m").wbLimit, 200.0f);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+// A link to a regular file is that file: read through, never set aside.
+TEST(SettingsFiles, LinkToARegularFileIsRead) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string path = dir.file("KestrovaInit.ini");
+    writeFile(dir.file("real.ini"), "[General]\nSampleDistance=12.5\nuserDefineSD=12.5\n"
+                                    "whichDistance=2\nCheckCode=3569\n");
+    fs::create_symlink(dir.file("real.ini"), path);
+    const SampleDistanceSetting s = loadSampleDistanceSettings(QString::fromStdString(path));
+    EXPECT_EQ(s.sampleDistance, 12.5f);
+    EXPECT_EQ(s.distanceChoice, 2);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_FALSE(fs::exists(path + ".bad"));
+}
+
+// Values a valid file holds that no check could compare against read as a new file's, so
+// the speed warning and the alarms work; the file itself is not rewritten for it.
+TEST(SettingsFiles, UnusableDistancesReadAsANewFilesValues) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        float sampleDistance, userDefined;
+        int choice;
+    };
+    for (const Case& c : {
+             Case{"all usable, as typed by hand",
+                  "SampleDistance=12.5\nuserDefineSD=12.5\n"
+                  "whichDistance=2\n",
+                  12.5f, 12.5f, 2},
+             Case{"nan distance", "SampleDistance=nan\nuserDefineSD=9\nwhichDistance=0\n", 5.0f,
+                  9.0f, 0},
+             Case{"distance 0: the choice follows the default distance",
+                  "SampleDistance=0\nuserDefineSD=9\nwhichDistance=2\n", 5.0f, 9.0f, 0},
+             Case{"negative and infinite",
+                  "SampleDistance=-5\nuserDefineSD=inf\n"
+                  "whichDistance=0\n",
+                  5.0f, 7.5f, 0},
+             Case{"missing distances", "whichDistance=1\n", 5.0f, 7.5f, 0},
+             Case{"user value 0 beside a fixed choice",
+                  "SampleDistance=10\nuserDefineSD=0\n"
+                  "whichDistance=1\n",
+                  10.0f, 7.5f, 1},
+             // A choice outside 0 to 2 becomes the one the distance in use matches.
+             Case{"choice 7 at 10", "SampleDistance=10\nuserDefineSD=7.5\nwhichDistance=7\n", 10.0f,
+                  7.5f, 1},
+             Case{"choice -1 at 5", "SampleDistance=5\nuserDefineSD=9\nwhichDistance=-1\n", 5.0f,
+                  9.0f, 0},
+             Case{"choice 3 at 12.5",
+                  "SampleDistance=12.5\nuserDefineSD=7.5\n"
+                  "whichDistance=3\n",
+                  12.5f, 12.5f, 2},
+         }) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("KestrovaInit.ini");
+        const std::string text = "[General]\n" + c.keys + "CheckCode=3569\n";
+        writeFile(path, text);
+        const SampleDistanceSetting s = loadSampleDistanceSettings(QString::fromStdString(path));
+        EXPECT_EQ(s.sampleDistance, c.sampleDistance);
+        EXPECT_EQ(s.userDefinedDistance, c.userDefined);
+        EXPECT_EQ(s.distanceChoice, c.choice);
+        EXPECT_EQ(s.checkCode, settingsMarker);
+        EXPECT_EQ(readFile(path), text) << "the user's file is left as it is";
+    }
+}
+
+// The band number is read as it stands: the window replaces one outside 1 to 4 with the
+// connected probe's band count.
+TEST(SettingsFiles, UnusableLimitsReadAsANewFilesValues) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        int bandNumber;
+        float wb, e2;
+    };
+    for (const Case& c : {
+             Case{"all usable", "BandNumber=4\nWbLimit=12.5\nE2Limit=0.25\n", 4, 12.5f, 0.25f},
+             Case{"nan and 0", "BandNumber=4\nWbLimit=nan\nE2Limit=0\n", 4, 200.0f, 200.0f},
+             Case{"negative and infinite", "BandNumber=4\nWbLimit=-1\nE2Limit=-inf\n", 4, 200.0f,
+                  200.0f},
+             Case{"text and missing", "BandNumber=4\nWbLimit=high\n", 4, 200.0f, 200.0f},
+             Case{"band number -7", "BandNumber=-7\nWbLimit=3\nE2Limit=3\n", -7, 3.0f, 3.0f},
+         }) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("EZ-4K-72_limits.dat");
+        const std::string text =
+            "[General]\n" + c.keys + "E3Limit=1\nE4Limit=1\nWbLimitU=A/m\nCheckCode=3569\n";
+        writeFile(path, text);
+        const AlarmLimits l = loadLimits(QString::fromStdString(path), 4, 4, "V/m");
+        EXPECT_EQ(l.bandNumber, c.bandNumber);
+        EXPECT_EQ(l.wbLimit, c.wb);
+        EXPECT_EQ(l.e2Limit, c.e2);
+        EXPECT_EQ(l.e3Limit, 1.0f);
+        EXPECT_EQ(l.wbUnit, "A/m");
+        EXPECT_EQ(readLimitsFile(QString::fromStdString(path)).e2Limit, c.e2)
+            << "reading and loading agree";
+        EXPECT_EQ(readFile(path), text) << "the user's file is left as it is";
+    }
+}
+
+TEST(SettingsFiles, UnitsAreShownShortAndOnOneLine) {
+    struct Case {
+        QString unit, shown;
+    };
+    const QString sixteen = "abcdefghijklmnop";
+    for (const Case& c : {
+             Case{"V/m", "V/m"},
+             Case{"<b>X</b>", "<b>X</b>"}, // the labels take it as plain text
+             Case{sixteen, sixteen},
+             Case{sixteen + "q", "abcdefghijklmno" + QString(QChar(0x2026))},
+             Case{QString(5000, 'W'), QString(15, 'W') + QChar(0x2026)},
+             Case{"V/m\n<br>\tx", "V/m <br> x"},
+             // A character outside the basic plane is never cut in half.
+             Case{QString(14, 'a') + QString::fromUtf8("\xF0\x9D\x90\x80") + "bc",
+                  QString(14, 'a') + QChar(0x2026)},
+         }) {
+        const QString shown = shownUnit(c.unit);
+        EXPECT_EQ(shown, c.shown) << c.unit.left(40).toStdString();
+        EXPECT_LE(shown.size(), shownUnitLength);
+    }
 }
 
 TEST(SettingsFiles, DistanceChoiceSaveLeavesTheChoiceKeyAlone) {
@@ -170,10 +372,10 @@ TEST(SettingsFiles, OnlyAnAbandonedEmptyLockIsCleared) {
         int ageSeconds;
         bool removed;
     };
-    for (const Case& c : {Case{"empty and old: left by a kill", "", 5, true},
-                          Case{"empty and new: being written", "", 0, false},
-                          Case{"with an owner: QLockFile decides", "4242\nkestrova\nhost\n", 5,
-                               false}}) {
+    for (const Case& c :
+         {Case{"empty and old: left by a kill", "", 5, true},
+          Case{"empty and new: being written", "", 0, false},
+          Case{"with an owner: QLockFile decides", "4242\nkestrova\nhost\n", 5, false}}) {
         TempDir dir;
         const QString path = pathIn(dir, "KestrovaInit.ini");
         const std::string lock = path.toStdString() + ".lock";
@@ -199,17 +401,24 @@ TEST(SettingsFiles, DamagedStoredValuesAreSetAsideNotRead) {
     const std::string marker = "CheckCode=3569\n";
     for (const Case& c : {
              // Found by fuzzing: type 0x000a6365 ("\0\nce"), then garbage.
-             Case{"unknown type", "[General]\nSampleDistance=@Variant(\\0\\0\\0\\x92@\\xa0\\0\\0)\n"
-                                  "userDefineSD=@Variant(\\0\\nce=0h\n" + marker, true},
+             Case{"unknown type",
+                  "[General]\nSampleDistance=@Variant(\\0\\0\\0\\x92@\\xa0\\0\\0)\n"
+                  "userDefineSD=@Variant(\\0\\nce=0h\n" +
+                      marker,
+                  true},
              // A string list (Qt 4 type 11) claiming 0xffffffff entries.
-             Case{"huge list", "[General]\nSampleDistance=@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xff)\n" +
-                                   marker, true},
-             Case{"quoted", "[General]\nSampleDistance=\"@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xff)\"\n" +
-                                marker, true},
-             Case{"raw high byte in the type", "[General]\nSampleDistance=@Variant(\\0\\0\\0\xc2\x87)\n" +
-                                                   marker, true},
+             Case{"huge list",
+                  "[General]\nSampleDistance=@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xff)\n" + marker,
+                  true},
+             Case{"quoted",
+                  "[General]\nSampleDistance=\"@Variant(\\0\\0\\0\\v\\xff\\xff\\xff\\xff)\"\n" +
+                      marker,
+                  true},
+             Case{"raw high byte in the type",
+                  "[General]\nSampleDistance=@Variant(\\0\\0\\0\xc2\x87)\n" + marker, true},
              // What the program writes: a float (Qt 4 type 135) and plain text.
-             Case{"float", "[General]\nSampleDistance=@Variant(\\0\\0\\0\\x87@\\xa0\\0\\0)\n" + marker,
+             Case{"float",
+                  "[General]\nSampleDistance=@Variant(\\0\\0\\0\\x87@\\xa0\\0\\0)\n" + marker,
                   false},
              Case{"plain numbers", "[General]\nSampleDistance=12.5\nDistanceChoice=2\n" + marker,
                   false},
@@ -217,16 +426,17 @@ TEST(SettingsFiles, DamagedStoredValuesAreSetAsideNotRead) {
                   false},
              // "\x" before a non-hex character stands for nothing: the type is 0x00000050
              // (found by fuzzing).
-             Case{"empty hex escape", "[General]\nSampleDistance=@Variant(\\0\\0\\0\\xP)\n" +
-                                          marker, true},
+             Case{"empty hex escape",
+                  "[General]\nSampleDistance=@Variant(\\0\\0\\0\\xP)\n" + marker, true},
              // A list's later element is read as a variant too.
-             Case{"list element", "[General]\nSampleDistance=5, @Variant(\\0\\0\\0\\v\\xff)\n" +
-                                      marker, true},
+             Case{"list element",
+                  "[General]\nSampleDistance=5, @Variant(\\0\\0\\0\\v\\xff)\n" + marker, true},
              // Text that only mentions a variant is text: QSettings wrote this itself when it
              // kept a foreign section of a file (found by fuzzing).
              Case{"text mentioning a variant",
                   "[General]\nSampleDistance=@String(@Variant(\\0\\0\\0\\xff\\xff))\n"
-                  "Other=\"x @Variant(\\0\\0\\0\\v)\"\n" + marker,
+                  "Other=\"x @Variant(\\0\\0\\0\\v)\"\n" +
+                      marker,
                   false},
          }) {
         TempDir dir;
@@ -235,7 +445,8 @@ TEST(SettingsFiles, DamagedStoredValuesAreSetAsideNotRead) {
         const SampleDistanceSetting s = readSettingsFile(path);
         EXPECT_EQ(QFileInfo::exists(path + ".bad"), c.setAside) << c.what;
         if (c.setAside) {
-            EXPECT_EQ(readFile(path.toStdString() + ".bad"), c.text) << c.what << ": kept as it was";
+            EXPECT_EQ(readFile(path.toStdString() + ".bad"), c.text)
+                << c.what << ": kept as it was";
             EXPECT_EQ(s.checkCode, 0) << c.what;
             // The start-up rule then writes the defaults.
             EXPECT_EQ(loadSampleDistanceSettings(path).sampleDistance, 5.0f) << c.what;

@@ -259,3 +259,35 @@ TEST_F(InstrumentSessionTest, ConnectionFailuresNameTheirReason) {
         qunsetenv(c.variable);
     }
 }
+
+// Connect right after a Disconnect, and Stop right after Start, within one second: the log
+// opened again has the same name and goes on behind what it already holds.
+TEST_F(InstrumentSessionTest, ALogOpenedAgainInTheSameSecondKeepsWhatItHolds) {
+    const QDateTime second(QDate(2020, 3, 5), QTime(11, 0, 0));
+    clock.setLocalNow(second);
+    ASSERT_TRUE(session.openPort());
+    ASSERT_TRUE(session.openLog());
+    ASSERT_EQ(session.connect(InstrumentSession::ConnectForm::Button), "");
+    const QString name = session.log().fileName();
+    const std::string firstConnection = logText();
+    ASSERT_NE(firstConnection.find("#BM MDM=0*"), std::string::npos) << firstConnection;
+
+    session.disconnect();
+    clock.setLocalNow(second);
+    ASSERT_TRUE(session.openPort());
+    ASSERT_TRUE(session.openLog());
+    ASSERT_EQ(session.connect(InstrumentSession::ConnectForm::Button), "");
+    ASSERT_EQ(session.log().fileName(), name);
+    const std::string bothConnections = logText();
+    EXPECT_EQ(bothConnections.rfind(firstConnection, 0), 0u) << bothConnections;
+    EXPECT_EQ(count(bothConnections, "#BM MDM=0*"), 2 * count(firstConnection, "#BM MDM=0*"));
+
+    session.start();
+    clock.setLocalNow(second);
+    ASSERT_TRUE(session.stop());
+    ASSERT_EQ(session.log().fileName(), name);
+    const std::string withStop = logText();
+    EXPECT_EQ(withStop.rfind(bothConnections, 0), 0u) << withStop;
+    EXPECT_NE(withStop.find("#BM MES=", bothConnections.size()), std::string::npos) << withStop;
+    session.disconnect();
+}

@@ -416,6 +416,29 @@ Setup Release: </translation>
         <source>Data receiving: Timeout occured.</source>
         <translation>Data receiving: Timeout occured.</translation>
     </message>
+    <message>
+        <source>The session log cannot be written: %1 (%2). Its entries are kept in memory and written as soon as the disk accepts them again. The instrument&apos;s memory still holds the measurements: they can be downloaded with &quot;Export data&quot;.</source>
+        <translation>The session log cannot be written: %1 (%2). Its entries are kept in memory and written as soon as the disk accepts them again. The instrument&apos;s memory still holds the measurements: they can be downloaded with &quot;Export data&quot;.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The session log %1 misses %n entries. The instrument&apos;s memory still holds them: download them with &quot;Export data&quot; before the next Start erases it.</source>
+        <translation>
+            <numerusform>The session log %1 misses %n entry. The instrument&apos;s memory still holds it: download it with &quot;Export data&quot; before the next Start erases it.</numerusform>
+            <numerusform>The session log %1 misses %n entries. The instrument&apos;s memory still holds them: download them with &quot;Export data&quot; before the next Start erases it.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>no documents folder: HOME is not set</source>
+        <translation>no documents folder: HOME is not set</translation>
+    </message>
+    <message>
+        <source>no documents folder: the home folder is the file-system root</source>
+        <translation>no documents folder: the home folder is the file-system root</translation>
+    </message>
+    <message>
+        <source>no documents folder</source>
+        <translation>no documents folder</translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>

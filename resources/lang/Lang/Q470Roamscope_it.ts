@@ -416,6 +416,29 @@ Versione setup:</translation>
         <source>Data receiving: Timeout occured.</source>
         <translation>Ricezione dati: tempo scaduto.</translation>
     </message>
+    <message>
+        <source>The session log cannot be written: %1 (%2). Its entries are kept in memory and written as soon as the disk accepts them again. The instrument&apos;s memory still holds the measurements: they can be downloaded with &quot;Export data&quot;.</source>
+        <translation>Impossibile scrivere il log di sessione: %1 (%2). Le sue voci sono tenute in memoria e scritte appena il disco le accetta di nuovo. La memoria dello strumento contiene ancora le misure: si possono scaricare con &quot;Esporta&quot;.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The session log %1 misses %n entries. The instrument&apos;s memory still holds them: download them with &quot;Export data&quot; before the next Start erases it.</source>
+        <translation>
+            <numerusform>Al log di sessione %1 manca %n voce. La memoria dello strumento la contiene ancora: scaricarla con &quot;Esporta&quot; prima che il prossimo &quot;Avvia&quot; la cancelli.</numerusform>
+            <numerusform>Al log di sessione %1 mancano %n voci. La memoria dello strumento le contiene ancora: scaricarle con &quot;Esporta&quot; prima che il prossimo &quot;Avvia&quot; la cancelli.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>no documents folder: HOME is not set</source>
+        <translation>nessuna cartella Documenti: HOME non è impostata</translation>
+    </message>
+    <message>
+        <source>no documents folder: the home folder is the file-system root</source>
+        <translation>nessuna cartella Documenti: la cartella home è la radice del file system</translation>
+    </message>
+    <message>
+        <source>no documents folder</source>
+        <translation>nessuna cartella Documenti</translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>

@@ -1,5 +1,5 @@
-#include "DataFolder.h"
 #include "MainWindow.h"
+#include "DataFolder.h"
 #include "QtPrinters.h"
 #include "TempDir.h"
 #include "ui_MainWindow.h"
@@ -18,12 +18,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
 
-using kestrova::MainWindow;
+using kestrova::createDataFolder;
 using kestrova::dataFolder;
+using kestrova::dataFolderProblem;
+using kestrova::MainWindow;
 using kestrova::test::TempDir;
 
 namespace {
@@ -55,6 +61,7 @@ protected:
         qputenv("HOME", savedHome);
         qputenv("XDG_CONFIG_HOME", savedConfig);
         dataFolder().clear();
+        dataFolderProblem().clear();
     }
     QString homePath() const { return QString::fromStdString(home.path().string()); }
     QString expectedDataFolder() const { return homePath() + "/Documents/Tavrinlab/Kestrova"; }
@@ -123,7 +130,8 @@ TEST_F(MainWindowTest, LogoComesFromTheResources) {
     ASSERT_FALSE(logo.isNull());
     // Rendered at the label's largest size, so stretching it to the label keeps its shape.
     EXPECT_EQ(logo.size(), QSize(693, 107));
-    EXPECT_EQ(logo.toImage(), QImage(":/icon/icon/Logo.png").convertToFormat(logo.toImage().format()));
+    EXPECT_EQ(logo.toImage(),
+              QImage(":/icon/icon/Logo.png").convertToFormat(logo.toImage().format()));
 
     const QImage icon(":/icon/icon/AppIcon.png");
     EXPECT_EQ(icon.size(), QSize(256, 256));
@@ -155,10 +163,11 @@ TEST_F(MainWindowTest, SplashIsCentredOnTheAvailableArea) {
 TEST_F(MainWindowTest, HeightIsFixed) {
     MainWindow splash;
     splash.show();
-    for (const auto& [asked, expected] :
-         {std::pair{QSize(500, 157), QSize(500, 157)}, {QSize(600, 300), QSize(600, 157)},
-          {QSize(711, 100), QSize(711, 157)}, {QSize(300, 157), QSize(500, 157)},
-          {QSize(900, 900), QSize(711, 157)}}) {
+    for (const auto& [asked, expected] : {std::pair{QSize(500, 157), QSize(500, 157)},
+                                          {QSize(600, 300), QSize(600, 157)},
+                                          {QSize(711, 100), QSize(711, 157)},
+                                          {QSize(300, 157), QSize(500, 157)},
+                                          {QSize(900, 900), QSize(711, 157)}}) {
         splash.resize(asked);
         EXPECT_EQ(splash.size(), expected) << asked.width() << "x" << asked.height();
     }
@@ -168,8 +177,8 @@ TEST_F(MainWindowTest, HeightIsFixed) {
 TEST_F(MainWindowTest, SlotsAreDeclaredInOrder) {
     const QMetaObject* meta = &MainWindow::staticMetaObject;
     int previous = -1;
-    for (const char* slot : {"FormLoad()", "TimerTimeout()", "on_cmdExit_pressed()",
-                             "on_CMBUSB_pressed()"}) {
+    for (const char* slot :
+         {"FormLoad()", "TimerTimeout()", "on_cmdExit_pressed()", "on_CMBUSB_pressed()"}) {
         const int index = meta->indexOfSlot(slot);
         ASSERT_GE(index, meta->methodOffset()) << slot;
         EXPECT_GT(index, previous) << slot;
@@ -197,7 +206,8 @@ TEST_F(MainWindowTest, ExistingDataFolderIsKeptAsItIs) {
     EXPECT_EQ(QFileInfo(settings).size(), 17);
 }
 
-// Creation failures are ignored: the path is still the data folder.
+// A creation failure does not stop the start: the path is still the data folder, and the
+// system's reason is kept for the log-file error.
 TEST_F(MainWindowTest, UncreatableDataFolderStillNamesThePath) {
     QFile blocker(homePath() + "/Documents");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
@@ -205,6 +215,67 @@ TEST_F(MainWindowTest, UncreatableDataFolderStillNamesThePath) {
     MainWindow splash;
     EXPECT_EQ(dataFolder(), expectedDataFolder());
     EXPECT_FALSE(QDir(expectedDataFolder()).exists());
+    EXPECT_EQ(dataFolderProblem(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+}
+
+TEST_F(MainWindowTest, UsableDataFolderHasNoProblem) {
+    dataFolderProblem() = "stale";
+    MainWindow splash;
+    EXPECT_TRUE(dataFolderProblem().isEmpty()) << dataFolderProblem().toStdString();
+    EXPECT_EQ(QDir(expectedDataFolder())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList())
+        << "the write test leaves nothing behind";
+}
+
+// Permissions do not stop the superuser, so this one only runs for other users.
+TEST_F(MainWindowTest, DataFolderThatCannotBeWrittenIsReported) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop writes as root";
+    ASSERT_TRUE(QDir().mkpath(expectedDataFolder()));
+    ASSERT_TRUE(QFile::setPermissions(expectedDataFolder(), QFile::ReadOwner | QFile::ExeOwner));
+    MainWindow splash;
+    QFile::setPermissions(expectedDataFolder(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(dataFolderProblem(), QString::fromLocal8Bit(std::strerror(EACCES)));
+}
+
+// Without HOME, Qt's documents folder is "/Documents": refused, and nothing is made at the
+// root, even by the superuser.
+TEST_F(MainWindowTest, NoHomeIsRefusedAndNothingIsMadeAtTheRoot) {
+    for (const char* atRoot : {"/Documents", "/Tavrinlab"})
+        ASSERT_FALSE(QFileInfo::exists(atRoot)) << atRoot << " left by something else";
+    struct Case {
+        const char* what;
+        std::function<void()> home;
+        const char* documents; // given to createDataFolder; nullptr: Qt's own
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"HOME unset", [] { qunsetenv("HOME"); }, nullptr, "no documents folder: HOME is not set"},
+        {"HOME empty", [] { qputenv("HOME", ""); }, nullptr,
+         "no documents folder: HOME is not set"},
+        {"HOME at the root", [] { qputenv("HOME", "/"); }, nullptr,
+         "no documents folder: the home folder is the file-system root"},
+        {"documents folder is the root", [] {}, "/",
+         "no documents folder: the home folder is the file-system root"},
+        {"no documents folder", [] {}, "", "no documents folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.home();
+        QString problem;
+        if (c.documents) {
+            createDataFolder(c.documents, &problem);
+        } else {
+            MainWindow splash;
+            problem = dataFolderProblem();
+        }
+        qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_FALSE(QFileInfo::exists("/Documents"));
+        EXPECT_FALSE(QFileInfo::exists("/Tavrinlab"));
+    }
 }
 
 TEST_F(MainWindowTest, FormLoadRunsOnce) {

@@ -1,6 +1,6 @@
+#include "frmAbout.h"
 #include "QtPrinters.h"
 #include "ReleaseInfo.h"
-#include "frmAbout.h"
 #include "ui_frmAbout.h"
 
 #include <QApplication>
@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-using kestrova::FrmAboutEventFilter;
 using kestrova::frmAbout;
+using kestrova::FrmAboutEventFilter;
 using kestrova::LbEmailEventFilter;
 using kestrova::LbInternetEventFilter;
 using kestrova::MouseMoveFraEmailEventFilter;
@@ -142,11 +142,11 @@ TEST_F(frmAboutTest, FormMatchesTheLayout) {
         const char* labelName;
         const char* address;
     };
-    for (const Box& b : {Box{ui->FraInternet, "FraInternet", "Internet site", ui->gridLayout_2,
-                             "gridLayout_2", ui->lbInternet, "lbInternet", kestrova::webSiteAddress},
-                         Box{ui->FraEmail, "FraEmail", "Customer Support", ui->gridLayout,
-                             "gridLayout", ui->lbEmail, "lbEmail",
-                             kestrova::supportEmailAddress}}) {
+    for (const Box& b :
+         {Box{ui->FraInternet, "FraInternet", "Internet site", ui->gridLayout_2, "gridLayout_2",
+              ui->lbInternet, "lbInternet", kestrova::webSiteAddress},
+          Box{ui->FraEmail, "FraEmail", "Customer Support", ui->gridLayout, "gridLayout",
+              ui->lbEmail, "lbEmail", kestrova::supportEmailAddress}}) {
         SCOPED_TRACE(b.name);
         EXPECT_EQ(b.box->objectName(), b.name);
         EXPECT_EQ(b.box->title(), b.title);
@@ -181,9 +181,9 @@ TEST_F(frmAboutTest, FormMatchesTheLayout) {
 TEST_F(frmAboutTest, SlotsAreDeclaredInOrder) {
     const QMetaObject* meta = &frmAbout::staticMetaObject;
     int previous = -1;
-    for (const char* slot : {"FormLoad()", "MouseMove_lbInternet()", "MouseMove_lbEmail()",
-                             "MouseMove_FraInternet()", "MouseMove_FraEmail()",
-                             "click_lbInternet()", "click_lbEmail()"}) {
+    for (const char* slot :
+         {"FormLoad()", "MouseMove_lbInternet()", "MouseMove_lbEmail()", "MouseMove_FraInternet()",
+          "MouseMove_FraEmail()", "click_lbInternet()", "click_lbEmail()"}) {
         const int index = meta->indexOfSlot(slot);
         ASSERT_GE(index, meta->methodOffset()) << slot;
         EXPECT_GT(index, previous) << slot;
@@ -263,14 +263,10 @@ TEST_F(frmAboutTest, PointingHandOverTheAddresses) {
     window->show();
     const Qt::CursorShape arrow = Qt::ArrowCursor, hand = Qt::PointingHandCursor;
     const std::vector<std::pair<QWidget*, Qt::CursorShape>> path{
-        {ui()->lbInternet, hand},
-        {ui()->label, hand}, // onto the logo without crossing a box: the hand stays
-        {ui()->FraInternet, arrow},
-        {ui()->label, arrow},
-        {ui()->lbEmail, hand},
-        {ui()->FraEmail, arrow},
-        {ui()->lbEmail, hand},
-        {ui()->FraInternet, arrow},
+        {ui()->lbInternet, hand},   {ui()->label, hand}, // onto the logo without crossing a box:
+                                                         // the hand stays
+        {ui()->FraInternet, arrow}, {ui()->label, arrow},  {ui()->lbEmail, hand},
+        {ui()->FraEmail, arrow},    {ui()->lbEmail, hand}, {ui()->FraInternet, arrow},
     };
     for (const auto& [widget, shape] : path) {
         moveOver(widget);
@@ -311,9 +307,9 @@ TEST_F(frmAboutTest, MailTakesTheLabelsCurrentText) {
 // Presses elsewhere open nothing.
 TEST_F(frmAboutTest, PressesOutsideTheAddressesOpenNothing) {
     window->show();
-    for (QWidget* widget : {static_cast<QWidget*>(ui()->label),
-                            static_cast<QWidget*>(ui()->FraInternet),
-                            static_cast<QWidget*>(ui()->FraEmail), ui()->centralwidget})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui()->label), static_cast<QWidget*>(ui()->FraInternet),
+          static_cast<QWidget*>(ui()->FraEmail), ui()->centralwidget})
         pressOn(widget);
     EXPECT_TRUE(opened.empty());
 }
@@ -345,8 +341,7 @@ void PrintTo(const FilterCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-template <class Filter>
-std::function<std::unique_ptr<QObject>(frmAbout*)> filterOf() {
+template <class Filter> std::function<std::unique_ptr<QObject>(frmAbout*)> filterOf() {
     return [](frmAbout* window) { return std::make_unique<Filter>(window); };
 }
 
@@ -400,8 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"WindowPress", filterOf<FrmAboutEventFilter>(), pressType, false, ""},
         FilterCase{"InternetPress", filterOf<LbInternetEventFilter>(), pressType, true, "web"},
         FilterCase{"InternetMove", filterOf<LbInternetEventFilter>(), moveType, true, "hand"},
-        FilterCase{"InternetRelease", filterOf<LbInternetEventFilter>(),
-                   QEvent::MouseButtonRelease, false, ""},
+        FilterCase{"InternetRelease", filterOf<LbInternetEventFilter>(), QEvent::MouseButtonRelease,
+                   false, ""},
         FilterCase{"InternetDoubleClick", filterOf<LbInternetEventFilter>(),
                    QEvent::MouseButtonDblClick, false, ""},
         FilterCase{"InternetShow", filterOf<LbInternetEventFilter>(), showType, false, ""},
@@ -412,11 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"EmailEnter", filterOf<LbEmailEventFilter>(), QEvent::Enter, false, ""},
         FilterCase{"FraInternetMove", filterOf<MouseMoveFraInternetEventFilter>(), moveType, true,
                    "arrow"},
-        FilterCase{"FraInternetPress", filterOf<MouseMoveFraInternetEventFilter>(), pressType, false,
-                   ""},
-        FilterCase{"FraInternetLeave", filterOf<MouseMoveFraInternetEventFilter>(),
-                   QEvent::Leave, false, ""},
-        FilterCase{"FraEmailMove", filterOf<MouseMoveFraEmailEventFilter>(), moveType, true, "arrow"},
+        FilterCase{"FraInternetPress", filterOf<MouseMoveFraInternetEventFilter>(), pressType,
+                   false, ""},
+        FilterCase{"FraInternetLeave", filterOf<MouseMoveFraInternetEventFilter>(), QEvent::Leave,
+                   false, ""},
+        FilterCase{"FraEmailMove", filterOf<MouseMoveFraEmailEventFilter>(), moveType, true,
+                   "arrow"},
         FilterCase{"FraEmailPress", filterOf<MouseMoveFraEmailEventFilter>(), pressType, false, ""},
         FilterCase{"FraEmailShow", filterOf<MouseMoveFraEmailEventFilter>(), showType, false, ""}),
     [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,6 @@
+#include "frmPBar.h"
 #include "ApplicationTitle.h"
 #include "QtPrinters.h"
-#include "frmPBar.h"
 #include "ui_frmPBar.h"
 
 #include <QMenuBar>
@@ -94,9 +94,9 @@ TEST_F(frmPBarTest, WindowHasATitleBarWithoutButtons) {
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
-    for (Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
-                                  Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint,
-                                  Qt::FramelessWindowHint})
+    for (Qt::WindowType button :
+         {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+          Qt::WindowCloseButtonHint, Qt::FramelessWindowHint})
         EXPECT_FALSE(flags & button) << button;
 }
 
@@ -136,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The memory erase: 36 s per sweep at 100 ms; after 360 comes 1.
                       SweepCase{360, 362, {359, 360, 1, 2}},
                       // The download.
-                      SweepCase{100, 201, {99, 100, 1}},
-                      SweepCase{1, 3, {1, 1, 1}}),
+                      SweepCase{100, 201, {99, 100, 1}}, SweepCase{1, 3, {1, 1, 1}}),
     [](const ::testing::TestParamInfo<SweepCase>& info) {
         return "Maximum" + std::to_string(info.param.maximum);
     });

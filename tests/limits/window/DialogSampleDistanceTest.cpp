@@ -93,12 +93,10 @@ TEST_F(DialogSampleDistanceTest, OkStoresTheChoiceAndWritesTheDistanceKeysOnly) 
         int choice;
     };
     // The user-defined value survives a fixed choice; a decimal comma does not convert.
-    for (const Case c : {Case{"rbUrban", "12.5", 5.0f, 7.5f, 0},
-                         Case{"rbNUrban", "12.5", 10.0f, 7.5f, 1},
-                         Case{"rbUserDef", "12.5", 12.5f, 12.5f, 2},
-                         Case{"rbUserDef", "7,5", 0.0f, 0.0f, 2},
-                         Case{"rbUserDef", "abc", 0.0f, 0.0f, 2},
-                         Case{"rbUserDef", "", 0.0f, 0.0f, 2}}) {
+    for (const Case c :
+         {Case{"rbUrban", "12.5", 5.0f, 7.5f, 0}, Case{"rbNUrban", "12.5", 10.0f, 7.5f, 1},
+          Case{"rbUserDef", "12.5", 12.5f, 12.5f, 2}, Case{"rbUserDef", "7,5", 0.0f, 0.0f, 2},
+          Case{"rbUserDef", "abc", 0.0f, 0.0f, 2}, Case{"rbUserDef", "", 0.0f, 0.0f, 2}}) {
         SCOPED_TRACE(std::string(c.radio) + " " + c.text);
         SetUp();
         DialogSampleDistance dialog(setting, path);
@@ -114,9 +112,10 @@ TEST_F(DialogSampleDistanceTest, OkStoresTheChoiceAndWritesTheDistanceKeysOnly) 
         EXPECT_EQ(setting.userDefinedDistance, c.userDefined);
         EXPECT_EQ(setting.distanceChoice, c.choice);
 
+        // The file keeps what was stored; a distance of 0 reads back as a new file's.
         const SampleDistanceSetting file = readSettingsFile(path);
-        EXPECT_EQ(file.sampleDistance, c.sampleDistance);
-        EXPECT_EQ(file.userDefinedDistance, c.userDefined);
+        EXPECT_EQ(file.sampleDistance, c.sampleDistance > 0.0f ? c.sampleDistance : 5.0f);
+        EXPECT_EQ(file.userDefinedDistance, c.userDefined > 0.0f ? c.userDefined : 7.5f);
         EXPECT_EQ(file.checkCode, settingsMarker);
         EXPECT_EQ(file.distanceChoice, 0) << "the choice reaches the file at program close";
     }
@@ -141,6 +140,32 @@ TEST_F(DialogSampleDistanceTest, ReopeningShowsTheUserDefinedChoiceSelected) {
     EXPECT_TRUE(third.ui()->rbUrban->isChecked());
     EXPECT_EQ(third.ui()->leUserDef->text(), "12.5");
     EXPECT_EQ(readSettingsFile(path).userDefinedDistance, 12.5f);
+}
+
+// A file's choice outside 0 to 2, or beside a distance that could not be used, is read as
+// the choice the distance in use matches: the dialog opens on what the warning uses.
+TEST_F(DialogSampleDistanceTest, OpensOnTheChoiceInUseWhenTheFileSaysOtherwise) {
+    struct Case {
+        std::string keys;
+        const char* checked;
+        const char* userValue;
+    };
+    for (const Case& c : {
+             Case{"SampleDistance=10\nuserDefineSD=7.5\nwhichDistance=7\n", "rbNUrban", "7.5"},
+             Case{"SampleDistance=5\nuserDefineSD=9\nwhichDistance=-2\n", "rbUrban", "9.0"},
+             Case{"SampleDistance=12.5\nuserDefineSD=7.5\nwhichDistance=3\n", "rbUserDef", "12.5"},
+             Case{"SampleDistance=nan\nuserDefineSD=9\nwhichDistance=2\n", "rbUrban", "9.0"},
+         }) {
+        SCOPED_TRACE(c.keys);
+        kestrova::test::editByHand(path.toStdString(), "[General]\n" + c.keys + "CheckCode=3569\n");
+        setting = kestrova::loadSampleDistanceSettings(path);
+        DialogSampleDistance dialog(setting, path);
+        const auto* ui = dialog.ui();
+        for (QRadioButton* rb : {ui->rbUrban, ui->rbNUrban, ui->rbUserDef})
+            EXPECT_EQ(rb->isChecked(), rb->objectName() == c.checked)
+                << rb->objectName().toStdString();
+        EXPECT_EQ(ui->leUserDef->text(), c.userValue);
+    }
 }
 
 TEST_F(DialogSampleDistanceTest, ChoosingUserDefinedSelectsTheValue) {

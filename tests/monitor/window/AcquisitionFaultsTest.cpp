@@ -52,6 +52,9 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
     };
     for (const LineFault& f : faults) {
         SCOPED_TRACE(f.name);
+        // A connection log of its own: one opened in the second of the last case's Stop
+        // would go on behind that log's text.
+        clock.advance(1000);
         freshInstrument();
         if (f.variable)
             set(f.variable, f.value);

@@ -220,7 +220,7 @@ protected:
         return readFile(w.sessionLog().fileName().toStdString());
     }
     // The log file name changes with the second; Stop opens a new log, and one opened in
-    // the same second as the run's log would empty it.
+    // the same second as the run's log would continue it instead of starting a new file.
     bool newLogNameDue(const ViewerUi& w) const {
         return SessionLog::fileNameFor(QString::fromStdString(dir.path().string()),
                                        clock.localNow()) != w.sessionLog().fileName();

@@ -73,8 +73,7 @@ TEST_F(AcquisitionSequence, StartEraseBlocksPauseResumeStop) {
                   EXPECT_EQ(w->acquisitionState(), AcquisitionState::Paused);
                   EXPECT_EQ(buttonsOf(*w), paused);
               })
-        .then("a paused block logged",
-              [&] { return count(logText(*w), "PAUSED;*;\r\n") >= 1; });
+        .then("a paused block logged", [&] { return count(logText(*w), "PAUSED;*;\r\n") >= 1; });
     // Resuming asks for the probe after emptying the receive queue: a paused block on its
     // way then would be lost to the log and its frame end taken for the answer's.
     betweenBlocks(steps, *w, [&] {
@@ -172,7 +171,7 @@ TEST_F(AcquisitionSequence, ProbeExchangedBeforeStart) {
     w->ui()->pbStart->click();
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
     EXPECT_EQ(boxes(), (std::vector<std::string>{"The probe connected to the station is changed.",
-                                               eraseQuestion}));
+                                                 eraseQuestion}));
     EXPECT_EQ(afterConnection(sent()),
               "#BM?PRB*\n#BM?PRB*\n#BMSEEM*\n#BMSERM*\n#BMSMBSv*\n#BM?MES*\n");
     for (const std::string& b : sentBlocks())

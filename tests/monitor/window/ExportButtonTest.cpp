@@ -1,9 +1,9 @@
 // The monitoring window's side of the export dialog: the buttons it locks and frees, and
 // the dialog it opens.
 
-#include "SimulatedTime.h"
 #include "DialogExport.h"
 #include "RecordedBoxes.h"
+#include "SimulatedTime.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
 #include "ui_DialogExport.h"
@@ -27,9 +27,7 @@ protected:
         qputenv("KESTROVA_SIM_DEVICES",
                 GetParam() ? ("FT232R USB UART=EB" + std::to_string(++serial)).c_str() : "none");
     }
-    void TearDown() override {
-        qunsetenv("KESTROVA_SIM_DEVICES");
-    }
+    void TearDown() override { qunsetenv("KESTROVA_SIM_DEVICES"); }
 
     std::unique_ptr<ViewerUi> start() {
         QString error;

@@ -1,10 +1,10 @@
 // The information menu's three boxes and the About window, as the monitoring window
 // shows them, with the simulated instrument's identity and a release data file.
 
-#include "SimulatedTime.h"
 #include "FileBytes.h"
 #include "Languages.h"
 #include "RecordedBoxes.h"
+#include "SimulatedTime.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
 #include "frmAbout.h"

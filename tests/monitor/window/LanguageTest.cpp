@@ -2,11 +2,11 @@
 // against the simulated instrument. The language file lives in the working folder, which
 // the test program keeps temporary.
 
-#include "SimulatedTime.h"
-#include "Languages.h"
 #include "FileBytes.h"
-#include "RecordedBoxes.h"
+#include "Languages.h"
 #include "QtPrinters.h"
+#include "RecordedBoxes.h"
+#include "SimulatedTime.h"
 #include "TempDir.h"
 #include "ViewerUi.h"
 #include "ui_ViewerUi.h"
@@ -39,8 +39,7 @@ class Language : public ::testing::Test {
 protected:
     void SetUp() override {
         static int serial = 0;
-        qputenv("KESTROVA_SIM_DEVICES",
-                ("FT232R USB UART=LG" + std::to_string(++serial)).c_str());
+        qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=LG" + std::to_string(++serial)).c_str());
         QFile::remove(languageFileName);
         defaultLocale = QLocale();
     }

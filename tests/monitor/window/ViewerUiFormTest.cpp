@@ -95,6 +95,7 @@ struct WidgetRow {
 // Fonts of 12 points are the window's, inherited.
 const WidgetRow widgetRows[] = {
     {"centralwidget", "QWidget", "<no caption>", 12, {0, 0}, {unbounded, unbounded}},
+    {"lbLogNotice", "QLabel", "", 12, {0, 0}, {unbounded, unbounded}},
     {"lbWarning", "QLabel", "Warning! Reduce speed.", 16, {0, 0}, {unbounded, unbounded}},
     {"lbSpeed", "QLabel", "", 16, {0, 0}, {unbounded, unbounded}},
     {"gbWBand", "QGroupBox", "Wideband", 12, {0, 100}, {unbounded, unbounded}},
@@ -210,12 +211,15 @@ TEST_F(ViewerUiForm, LabelAlignmentsAndTheWarningStyle) {
     EXPECT_EQ(ui.pbGpsLed->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
 }
 
-TEST_F(ViewerUiForm, CentralLayoutStacksTheFiveRowsInOrder) {
+TEST_F(ViewerUiForm, CentralLayoutStacksTheSixRowsInOrder) {
     auto* layout = as<QVBoxLayout>("verticalLayout");
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(ui.centralwidget->layout(), layout);
-    EXPECT_EQ(itemNames(layout),
-              QStringList({"lbWarning", "lbSpeed", "gridLayout", "horizontalLayout", "frame"}));
+    EXPECT_EQ(itemNames(layout), QStringList({"lbLogNotice", "lbWarning", "lbSpeed", "gridLayout",
+                                              "horizontalLayout", "frame"}));
+    // The log notice is a banner across the top: long paths wrap, and a path is never markup.
+    EXPECT_TRUE(ui.lbLogNotice->wordWrap());
+    EXPECT_EQ(ui.lbLogNotice->textFormat(), Qt::PlainText);
 }
 
 TEST_F(ViewerUiForm, BandBoxesSitInTheGridWithValueThenUnit) {

@@ -2,11 +2,11 @@
 // own driver-library path. Each test attaches a converter with its own serial number,
 // so it meets a freshly powered instrument built from the options it sets.
 
-#include "SimulatedTime.h"
 #include "ViewerUi.h"
 #include "FileBytes.h"
 #include "FtdiPort.h"
 #include "RecordedBoxes.h"
+#include "SimulatedTime.h"
 #include "TempDir.h"
 #include "ui_ViewerUi.h"
 
