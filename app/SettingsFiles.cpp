@@ -183,6 +183,16 @@ bool lineVariantsAreSafe(const QByteArray& line) {
     const int equals = line.indexOf('=');
     if (equals < 0)
         return true;
+    // QSettings writes a variant in printable ASCII, its bytes as escapes. Any other byte
+    // on such a line is damage, and the INI reader's handling of it (a raw NUL after a
+    // backslash, say) is not worth mimicking: the type it would see is unknown.
+    if (line.indexOf("@Variant(", equals) >= 0) {
+        for (const char c : line.mid(equals + 1)) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u < 0x20 && c != '\t' && c != '\r') || u > 0x7e)
+                return false;
+        }
+    }
     const std::string tag = "@Variant(";
     for (const std::vector<int>& element : unescapedIniElements(line.mid(equals + 1))) {
         std::size_t at = 0;

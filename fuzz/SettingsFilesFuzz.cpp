@@ -64,8 +64,12 @@ void checkSampleDistance(const std::uint8_t* data, std::size_t size) {
     const SampleDistanceSetting read = readSettingsFile(path);
     const SampleDistanceSetting loaded = loadSampleDistanceSettings(path);
     FUZZ_CHECK(loaded.checkCode == settingsMarker);
+    // Whatever the file holds, what is loaded can be used: the reader replaces the rest.
+    const auto usable = [](float x) { return std::isfinite(x) && x > 0.0f; };
+    FUZZ_CHECK(usable(loaded.sampleDistance) && usable(loaded.userDefinedDistance));
+    FUZZ_CHECK(loaded.distanceChoice >= 0 && loaded.distanceChoice <= 2);
     if (read.checkCode == settingsMarker) {
-        FUZZ_CHECK(sameSettings(loaded, read)); // values are not range-tested
+        FUZZ_CHECK(sameSettings(loaded, read));
     } else {
         FUZZ_CHECK(sameSettings(loaded, defaultSampleDistance()));
         FUZZ_CHECK(sameSettings(readSettingsFile(path), defaultSampleDistance()));
@@ -79,6 +83,8 @@ void checkLimits(const std::uint8_t* data, std::size_t size) {
     const AlarmLimits read = readLimitsFile(path);
     const AlarmLimits loaded = loadLimits(path, 4, 4, "V/m");
     FUZZ_CHECK(loaded.checkCode == settingsMarker);
+    for (float limit : {loaded.wbLimit, loaded.e2Limit, loaded.e3Limit, loaded.e4Limit})
+        FUZZ_CHECK(std::isfinite(limit) && limit > 0.0f);
     if (read.checkCode == settingsMarker) {
         FUZZ_CHECK(sameLimits(loaded, read));
     } else {

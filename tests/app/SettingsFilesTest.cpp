@@ -416,6 +416,12 @@ TEST(SettingsFiles, DamagedStoredValuesAreSetAsideNotRead) {
                   true},
              Case{"raw high byte in the type",
                   "[General]\nSampleDistance=@Variant(\\0\\0\\0\xc2\x87)\n" + marker, true},
+             // Raw NUL bytes behind a backslash: the INI reader saw another type than a
+             // reading of the escapes would (found by fuzzing).
+             Case{"raw control bytes in a variant",
+                  std::string("[General]\nSampleDistance=@Variant(\\\0\0\0\0001)\n", 42) +
+                      marker,
+                  true},
              // What the program writes: a float (Qt 4 type 135) and plain text.
              Case{"float",
                   "[General]\nSampleDistance=@Variant(\\0\\0\\0\\x87@\\xa0\\0\\0)\n" + marker,
