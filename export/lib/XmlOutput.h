@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputFile.h"
+
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -25,27 +27,13 @@ private:
     std::string& text_;
 };
 
-// A pugixml writer on a file opened in binary mode (no newline translation) that
-// remembers whether every byte reached the disk. The writers' one way to a file.
-//
-// The bytes go to a temporary file in the same folder, which finish() renames over the
-// final name only when it was written, flushed to the disk and closed in full; on any
-// failure, or when the output is dropped unfinished, the temporary file is removed and a
-// previous file of that name stays as it was. A name that is a link replaces the file the
-// link leads to; a device or pipe is written directly.
-class XmlOutput : public pugi::xml_writer {
+// An output file that pugixml prints into (see OutputFile for how the file is written).
+class XmlOutput : public pugi::xml_writer, public OutputFile {
 public:
-    // Creates or replaces the file.
-    explicit XmlOutput(const std::string& path);
-    ~XmlOutput() override;
-    XmlOutput(const XmlOutput&) = delete;
-    XmlOutput& operator=(const XmlOutput&) = delete;
+    using OutputFile::OutputFile;
+    using OutputFile::write;
+    void write(const void* data, std::size_t size) override { OutputFile::write(data, size); }
 
-    bool isOpen() const { return file_ != nullptr; }
-    // The name it was given, as messages should show it.
-    const std::string& name() const { return name_; }
-    void write(const void* data, std::size_t size) override;
-    void write(const std::string& text) { write(text.data(), text.size()); }
     // Prints a node and its subtree with one tab per level, starting at depth, exactly as
     // the node appears at that depth when its whole document is saved with xmlSaveFlags.
     void printNode(const pugi::xml_node& node, unsigned depth);
@@ -55,26 +43,6 @@ public:
     // own depth. Returns the number of placeholders met.
     std::size_t writeSkeleton(const pugi::xml_document& skeleton,
                               const std::function<void(std::size_t index, unsigned depth)>& fill);
-    // Flushes and closes; true when the file was opened and every write, the flush and the
-    // close succeeded.
-    bool finish();
-    // Marks the output as failed (the file is still closed by finish or the destructor).
-    void fail() { ok_ = false; }
-    // The system's error number of the first failure, 0 when there was none or it was
-    // not a system error.
-    int error() const { return error_; }
-
-private:
-    void failWith(int error);
-    void dropTemporary();
-
-    std::unique_ptr<char[]> buffer_;
-    std::FILE* file_ = nullptr;
-    std::string name_;
-    std::string path_; // where it goes: the name, or the file a link of that name leads to
-    std::string temporary_; // empty when written directly or once renamed
-    bool ok_ = false;
-    int error_ = 0;
 };
 
 // Prints bulk children one at a time: each is built under parent() in a small scratch

@@ -1,4 +1,4 @@
-#include "XmlOutput.h"
+#include "OutputFile.h"
 #include "FileBytes.h"
 #include "OutputFiles.h"
 #include "TempDir.h"
@@ -49,7 +49,7 @@ private:
 
 } // namespace
 
-TEST(XmlOutput, APreviousFileIsReplacedOnlyByACompleteOne) {
+TEST(OutputFile, APreviousFileIsReplacedOnlyByACompleteOne) {
     TempDir dir;
     const std::string path = dir.file("map.kml");
     const std::string text(64 * 1024, 'x');
@@ -57,7 +57,7 @@ TEST(XmlOutput, APreviousFileIsReplacedOnlyByACompleteOne) {
     writeFile(path, previous);
     {
         SizeLimit limit(16 * 1024);
-        XmlOutput out(path);
+        OutputFile out(path);
         out.write(text);
         EXPECT_FALSE(out.finish());
         EXPECT_EQ(out.error(), EFBIG);
@@ -66,7 +66,7 @@ TEST(XmlOutput, APreviousFileIsReplacedOnlyByACompleteOne) {
     EXPECT_EQ(filesIn(dir), 1u) << "a temporary file stayed";
 
     {
-        XmlOutput out(path);
+        OutputFile out(path);
         out.write(text);
         // Dropped unfinished, as when an export stops on an error.
     }
@@ -74,7 +74,7 @@ TEST(XmlOutput, APreviousFileIsReplacedOnlyByACompleteOne) {
     EXPECT_EQ(filesIn(dir), 1u);
 
     {
-        XmlOutput out(path);
+        OutputFile out(path);
         out.write(text);
         EXPECT_TRUE(out.finish());
     }
@@ -82,7 +82,7 @@ TEST(XmlOutput, APreviousFileIsReplacedOnlyByACompleteOne) {
     EXPECT_EQ(filesIn(dir), 1u);
 }
 
-TEST(XmlOutput, AReplacedFileKeepsItsPermissionsAndALinkKeepsPointing) {
+TEST(OutputFile, AReplacedFileKeepsItsPermissionsAndALinkKeepsPointing) {
     TempDir dir;
     const std::string target = dir.file("maps/real.kml"), link = dir.file("map.kml");
     fs::create_directory(dir.file("maps"));
@@ -90,7 +90,7 @@ TEST(XmlOutput, AReplacedFileKeepsItsPermissionsAndALinkKeepsPointing) {
     ::chmod(target.c_str(), 0640);
     fs::create_symlink(target, link);
 
-    XmlOutput out(link);
+    OutputFile out(link);
     out.write("new");
     ASSERT_TRUE(out.finish());
     EXPECT_TRUE(fs::is_symlink(link));
@@ -100,8 +100,8 @@ TEST(XmlOutput, AReplacedFileKeepsItsPermissionsAndALinkKeepsPointing) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(XmlOutput, ADeviceIsWrittenDirectly) {
-    XmlOutput out("/dev/null");
+TEST(OutputFile, ADeviceIsWrittenDirectly) {
+    OutputFile out("/dev/null");
     ASSERT_TRUE(out.isOpen());
     out.write("nothing to keep");
     EXPECT_TRUE(out.finish());
@@ -109,14 +109,14 @@ TEST(XmlOutput, ADeviceIsWrittenDirectly) {
 
 // What a signal handler does: the temporary file of an unfinished output goes, a finished
 // file stays.
-TEST(XmlOutput, PendingOutputsAreTheUnfinishedOnes) {
+TEST(OutputFile, PendingOutputsAreTheUnfinishedOnes) {
     TempDir dir;
     const std::string done = dir.file("done.gpx"), open = dir.file("open.gpx");
     writeFile(open, previous);
-    XmlOutput finished(done);
+    OutputFile finished(done);
     finished.write("complete");
     ASSERT_TRUE(finished.finish());
-    XmlOutput unfinished(open);
+    OutputFile unfinished(open);
     unfinished.write("half");
     EXPECT_EQ(filesIn(dir), 3u);
 

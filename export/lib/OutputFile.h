@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace kestrova {
+
+// An output file written in binary mode (no newline translation) that remembers whether
+// every byte reached the disk. Every writer's one way to a file.
+//
+// The bytes go to a temporary file in the same folder, which finish() renames over the
+// final name only when it was written, flushed to the disk and closed in full; on any
+// failure, or when the output is dropped unfinished, the temporary file is removed and a
+// previous file of that name stays as it was. A name that is a link replaces the file the
+// link leads to; a device or pipe is written directly.
+class OutputFile {
+public:
+    // Creates or replaces the file.
+    explicit OutputFile(const std::string& path);
+    virtual ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    // The name it was given, as messages should show it.
+    const std::string& name() const { return name_; }
+    void write(const void* data, std::size_t size);
+    void write(const std::string& text) { write(text.data(), text.size()); }
+    // Flushes and closes; true when the file was opened and every write, the flush and the
+    // close succeeded.
+    bool finish();
+    // Marks the output as failed (the file is still closed by finish or the destructor).
+    void fail() { ok_ = false; }
+    // The system's error number of the first failure, 0 when there was none or it was
+    // not a system error.
+    int error() const { return error_; }
+
+private:
+    void failWith(int error);
+    void dropTemporary();
+
+    std::unique_ptr<char[]> buffer_;
+    std::FILE* file_ = nullptr;
+    std::string name_;
+    std::string path_;      // where it goes: the name, or the file a link of that name leads to
+    std::string temporary_; // empty when written directly or once renamed
+    bool ok_ = false;
+    int error_ = 0;
+};
+
+} // namespace kestrova
