@@ -26,11 +26,8 @@ namespace {
 const char* const routeStyleId = "tavrin";
 const char* const routeColour = "ffff0000"; // opaque blue (aabbggrr)
 constexpr int routeWidth = 3;
-const char* const lowRangeColour = "#ffffffff";
 const char* const labelColour = "00ffffff"; // transparent: hides the labels on the map
 constexpr double iconScale = 0.6;
-// "≤" in UTF-8.
-const char* const atMost = " < X \xE2\x89\xA4 ";
 
 // Sets an element's text without a strlen, so a name may hold any bytes.
 void setText(pugi::xml_node node, const std::string& text) {
@@ -61,22 +58,6 @@ void appendCoordinate(std::string& out, const GeoPoint& point) {
 
 GeoPoint geoPointOf(const MeasurementRecord& record) {
     return GeoPoint{toDecimalDegrees(record.latitude), toDecimalDegrees(record.longitude), 0.0};
-}
-
-std::size_t findLevelIndex(double value, const std::vector<LevelFolder>& folders) {
-    for (std::size_t i = 0; i + 1 < folders.size(); ++i)
-        if (folders[i + 1].lowerBound >= value)
-            return i;
-    return folders.empty() ? 0 : folders.size() - 1;
-}
-
-std::string levelStyleId(std::size_t counter, int bandNumber) {
-    return "lvl_" + std::to_string(counter) + "_" + std::to_string(bandNumber);
-}
-
-// Default stream notation: six significant digits, no trailing zeros.
-void appendFolderNumber(std::string& out, double x) {
-    appendGeneral(out, x, 6);
 }
 
 // A pause or a fresh start opens a new route segment; that record itself is not drawn.
@@ -134,88 +115,6 @@ struct BandFolders {
 };
 
 } // namespace
-
-std::vector<ColourLevel> defaultColourLevels() {
-    return {
-        {0, "FFFBC273"},  {1, "FFFF901E"},  {2, "FFBE522A"},  {4, "FF90EE90"},  {8, "FF32CD32"},
-        {15, "FF008000"}, {20, "FF00DFFF"}, {35, "FF00A5FF"}, {50, "FF0045FF"}, {100, "FF0000FF"},
-    };
-}
-
-float minimumFieldStrength(const std::string& probeName) {
-    if (probeName.empty())
-        return 0.0f;
-    if (probeName[0] == 'E')
-        return 0.15f;
-    if (probeName[0] == 'H')
-        return 0.05f;
-    return 0.0f;
-}
-
-std::string kmlUnitText(const LoggedTrack& track) {
-    // Without records the folder names describe no value; a new record's unit is unknown.
-    FieldUnit unit = track.records.empty() ? UnknownUnit : track.records.front().unit;
-    return " " + unitName(unit);
-}
-
-std::vector<LevelRange> bandLevelRanges(const std::vector<ColourLevel>& levels, float limit,
-                                        float minimum, const std::string& unitText,
-                                        int bandNumber) {
-    std::vector<LevelRange> ranges;
-    LevelRange low;
-    low.folderName = "[0" + unitText + atMost;
-    appendFolderNumber(low.folderName, minimum);
-    low.folderName += unitText + "]";
-    low.styleId = levelStyleId(0, bandNumber);
-    low.colour = lowRangeColour;
-    ranges.push_back(std::move(low));
-    if (levels.empty())
-        return ranges;
-
-    const double l = limit;
-    const double minimumPercent = minimum / l * 100.0;
-    std::vector<double> percent;
-    percent.reserve(levels.size());
-    for (const ColourLevel& level : levels)
-        percent.push_back(level.percent);
-
-    // The first range starts at the minimum: the row below the first one above it is
-    // moved down (or up) to it, and the rows under that give no range. With no row
-    // above the minimum every row gives a range, from row 0 unchanged.
-    std::size_t first = 0;
-    bool moved = false;
-    for (std::size_t i = 1; i < percent.size(); ++i) {
-        if (percent[i] > minimumPercent) {
-            first = i - 1;
-            percent[first] = minimumPercent;
-            moved = true;
-            break;
-        }
-    }
-
-    std::size_t counter = 1;
-    for (std::size_t j = first; j < percent.size(); ++j, ++counter) {
-        LevelRange range;
-        range.styleId = levelStyleId(counter, bandNumber);
-        range.colour = levels[j].colour;
-        // l * p / 100 can miss the minimum by a rounding step; a value at the minimum
-        // must stay in the low range, as its "Low" name says.
-        range.lowerBound = (moved && j == first) ? double(minimum) : l * percent[j] / 100.0;
-        if (j + 1 < percent.size()) {
-            range.folderName = "[";
-            appendFolderNumber(range.folderName, range.lowerBound);
-            range.folderName += unitText + atMost;
-            appendFolderNumber(range.folderName, l * percent[j + 1] / 100.0);
-            range.folderName += unitText + "]";
-        } else {
-            range.folderName = "[X > ";
-            appendFolderNumber(range.folderName, range.lowerBound);
-            range.folderName += unitText + "]";
-        }
-        ranges.push_back(std::move(range));
-    }
-    return ranges;
-}
 
 pugi::xml_node addDocument(pugi::xml_node document, const std::string& name) {
     pugi::xml_node doc = document.append_child("kml").append_child("Document");
@@ -333,7 +232,7 @@ std::string formatCoordinate(const GeoPoint& point) {
 LevelFolder findLevelFolder(double value, const std::vector<LevelFolder>& folders) {
     if (folders.empty())
         return LevelFolder{};
-    return folders[findLevelIndex(value, folders)];
+    return folders[rangeIndex(value, folders)];
 }
 
 WriteOutcome exportKml(const std::string& path, const LoggedTrack& track,
@@ -385,7 +284,7 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
         band.folderOfPoint.resize(pointCount);
         for (std::size_t p = 0; p < pointCount; ++p) {
             float value = track.records[points[p]].values[b];
-            std::size_t folder = findLevelIndex(value, band.folders);
+            std::size_t folder = rangeIndex(value, band.folders);
             band.folderOfPoint[p] = static_cast<std::uint32_t>(folder);
             ++band.pointCount[folder];
         }

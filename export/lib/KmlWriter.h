@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LevelRanges.h"
 #include "LoggedTrack.h"
 #include "OutputFiles.h"
 
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace kestrova {
-
-// One row of the colour table: a percentage of the band's alarm limit and the
-// KML colour (aabbggrr) of the range that starts there.
-struct ColourLevel {
-    double percent = 0.0;
-    std::string colour;
-};
 
 struct GeoPoint {
     double latitude = 0.0;
@@ -29,17 +23,6 @@ struct LevelFolder {
     std::string styleId;
     double lowerBound = 0.0;
 };
-
-// One range of a band as its folder and point style show it.
-struct LevelRange {
-    std::string folderName;
-    std::string styleId;
-    std::string colour;
-    double lowerBound = 0.0;
-};
-
-// The ten-row table the export dialog passes.
-std::vector<ColourLevel> defaultColourLevels();
 
 // Icon image of every point style, one per band in band order.
 extern const std::array<std::string, channelSlots> bandIconAddresses;
@@ -56,16 +39,6 @@ WriteOutcome exportKml(const std::string& path, const LoggedTrack& track,
 WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
                        const std::vector<ColourLevel>& levels,
                        const std::array<float, channelSlots>& limits);
-
-// Field strength at or below which a V/m value is named "Low": by the probe model's
-// first letter, 0.15 for electric-field ('E') and 0.05 for magnetic-field ('H') probes.
-float minimumFieldStrength(const std::string& probeName);
-// " " + the unit name of the first record; " Unknown unit" when there is none.
-std::string kmlUnitText(const LoggedTrack& track);
-// The ranges of band number bandNumber (1 to 4): the low range from 0 to the minimum,
-// then one range per level row from the first row that reaches above the minimum.
-std::vector<LevelRange> bandLevelRanges(const std::vector<ColourLevel>& levels, float limit,
-                                        float minimum, const std::string& unitText, int bandNumber);
 
 // Element builders: each appends one small subtree and returns its outer element.
 pugi::xml_node addDocument(pugi::xml_node document, const std::string& name);
