@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LevelRanges.h"
+#include "LoggedTrack.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// Where and when a value was measured.
+struct MeasuredAt {
+    std::string time; // ISO 8601 UTC
+    double latitude = 0.0;
+    double longitude = 0.0;
+};
+
+// How many of a band's records fall in one of its KML folders.
+struct RangeCount {
+    std::string folder;
+    std::string colour; // aabbggrr, as in the KML
+    double lowerBound = 0.0;
+    std::size_t count = 0;
+};
+
+// What is not defined for an empty band (no record) is left empty (JSON null).
+struct BandStatistics {
+    std::string name;
+    float limit = 0.0f;
+    std::size_t count = 0;
+    std::optional<float> min, max;
+    std::optional<MeasuredAt> maxAt; // the first record reaching max
+    std::optional<double> mean, rms;
+    std::optional<float> median, p95; // nearest rank
+    std::size_t atOrAboveLimit = 0;
+    std::optional<double> shareAtOrAboveLimit; // percent of count
+    double distanceAtOrAboveLimitM = 0.0;
+    std::vector<RangeCount> ranges; // in the KML's folder order
+};
+
+struct SurveyStatistics {
+    std::size_t records = 0;
+    std::size_t segments = 0;
+    std::optional<std::string> start, end; // first and last GPS time, ISO 8601 UTC
+    double distanceM = 0.0;
+    std::string probe;
+    std::optional<std::string> unit; // of the first record
+    std::vector<BandStatistics> bands;
+};
+
+// Mean radius of the Earth (IUGG), metres.
+constexpr double earthRadiusM = 6371008.8;
+
+// Great-circle distance between two positions in decimal degrees (haversine).
+double greatCircleMetres(double latitude1, double longitude1, double latitude2, double longitude2);
+
+// The statistics of a track against the four alarm limits (band order), with the colour
+// ranges of the KML map made from levels.
+SurveyStatistics surveyStatistics(const LoggedTrack& track,
+                                  const std::array<float, channelSlots>& limits,
+                                  const std::vector<ColourLevel>& levels = defaultColourLevels());
+
+// One JSON object: records, segments, start, end, distance_m, probe, unit and bands (name,
+// limit, count, min, max, max_at {time, lat, lon}, mean, rms, median, p95,
+// at_or_above_limit, share_at_or_above_limit, distance_at_or_above_limit_m,
+// ranges [{folder, colour, count}]).
+std::string statisticsJson(const SurveyStatistics& statistics);
+
+} // namespace kestrova
