@@ -1,0 +1,157 @@
+#include "SurveyStatistics.h"
+#include "KmlWriter.h"
+#include "TempDir.h"
+#include "TrackFixtures.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cmath>
+
+using namespace kestrova;
+using namespace kestrova::test;
+
+namespace {
+
+// One hundredth of a degree along a meridian.
+const double step = earthRadiusM * 0.01 * 3.14159265358979323846 / 180.0;
+
+MeasurementRecord at(double latitude, std::array<float, channelSlots> values, int second,
+                     bool segmentStart = false) {
+    MeasurementRecord r = record(values);
+    r.latitude = coordinate(static_cast<int>(latitude), (latitude - int(latitude)) * 60, North);
+    r.longitude = coordinate(9, 0, East);
+    r.gpsTime = recordTime(10, 4, static_cast<float>(second));
+    r.segmentStart = segmentStart;
+    return r;
+}
+
+// Two segments split by a pause; band 0 reaches its limit 2 exactly once and its maximum
+// 5 twice; band 1 goes above its limit 1 at the last record only.
+LoggedTrack handTrack() {
+    LoggedTrack track;
+    track.probeName = "EZ-4K-72";
+    track.channelCount = 2;
+    track.records = {
+        at(45.00, {1, 0.5f}, 0, true),  at(45.01, {3, 0.5f}, 1),
+        at(45.02, {2, 0.1f}, 2),        MeasurementRecord::makePauseMarker(),
+        at(45.10, {5, 0.2f}, 10, true), at(45.11, {5, 4}, 11),
+    };
+    return track;
+}
+
+const std::array<float, channelSlots> limits{2, 1, 1, 1};
+
+} // namespace
+
+TEST(SurveyStatistics, HandCheckedTrack) {
+    const SurveyStatistics s = surveyStatistics(handTrack(), limits);
+    EXPECT_EQ(s.records, 5u);
+    EXPECT_EQ(s.segments, 2u);
+    EXPECT_EQ(s.start, "2020-03-05T10:04:00Z");
+    EXPECT_EQ(s.end, "2020-03-05T10:04:11Z");
+    EXPECT_NEAR(s.distanceM, 3 * step, 1e-6 * step); // not across the pause
+    EXPECT_EQ(s.probe, "EZ-4K-72");
+    EXPECT_EQ(s.unit, "V/m");
+    ASSERT_EQ(s.bands.size(), 2u);
+
+    const BandStatistics& wb = s.bands[0];
+    EXPECT_EQ(wb.name, "WIDEBAND");
+    EXPECT_EQ(wb.count, 5u);
+    EXPECT_EQ(wb.min, 1.0f);
+    EXPECT_EQ(wb.max, 5.0f);
+    ASSERT_TRUE(wb.maxAt);
+    EXPECT_EQ(wb.maxAt->time, "2020-03-05T10:04:10Z") << "the first record reaching it";
+    EXPECT_NEAR(wb.maxAt->latitude, 45.10, 1e-9);
+    EXPECT_DOUBLE_EQ(*wb.mean, 3.2);
+    EXPECT_DOUBLE_EQ(*wb.rms, std::sqrt(64.0 / 5));
+    EXPECT_EQ(wb.median, 3.0f); // rank ceil(2.5) = 3 of 1 2 3 5 5
+    EXPECT_EQ(wb.p95, 5.0f);
+    EXPECT_EQ(wb.atOrAboveLimit, 4u) << "2 counts: at the limit";
+    EXPECT_DOUBLE_EQ(*wb.shareAtOrAboveLimit, 80.0);
+    EXPECT_NEAR(wb.distanceAtOrAboveLimitM, 3 * step, 1e-6 * step);
+
+    const BandStatistics& b1 = s.bands[1];
+    EXPECT_EQ(b1.atOrAboveLimit, 1u);
+    EXPECT_NEAR(b1.distanceAtOrAboveLimitM, step, 1e-6 * step);
+    EXPECT_EQ(b1.median, 0.5f);
+    EXPECT_EQ(b1.p95, 4.0f);
+}
+
+TEST(SurveyStatistics, EmptyTrackAndOneRecord) {
+    LoggedTrack empty;
+    empty.channelCount = 1;
+    const SurveyStatistics none = surveyStatistics(empty, limits);
+    EXPECT_EQ(none.records, 0u);
+    EXPECT_FALSE(none.start);
+    ASSERT_EQ(none.bands.size(), 1u);
+    EXPECT_FALSE(none.bands[0].min || none.bands[0].max || none.bands[0].mean ||
+                 none.bands[0].median || none.bands[0].shareAtOrAboveLimit);
+    const std::string json = statisticsJson(none);
+    EXPECT_NE(json.find("\"min\":null,\"max\":null,\"max_at\":null,\"mean\":null"),
+              std::string::npos)
+        << json;
+
+    LoggedTrack one = empty;
+    one.records = {at(45, {7}, 3, true)};
+    const SurveyStatistics s = surveyStatistics(one, limits);
+    EXPECT_EQ(s.records, 1u);
+    EXPECT_EQ(s.segments, 1u);
+    EXPECT_EQ(s.distanceM, 0.0);
+    EXPECT_EQ(s.bands[0].median, 7.0f);
+    EXPECT_EQ(s.bands[0].p95, 7.0f);
+    EXPECT_EQ(s.bands[0].shareAtOrAboveLimit, 100.0);
+}
+
+TEST(SurveyStatistics, JsonNamesEveryFigure) {
+    const std::string json = statisticsJson(surveyStatistics(handTrack(), limits));
+    for (const char* piece :
+         {"{\"records\":5,\"segments\":2,\"start\":\"2020-03-05T10:04:00Z\"",
+          "\"probe\":\"EZ-4K-72\",\"unit\":\"V/m\",\"bands\":[{\"name\":\"WIDEBAND\",\"limit\":2,"
+          "\"count\":5,\"min\":1,\"max\":5,\"max_at\":{\"time\":\"2020-03-05T10:04:10Z\",\"lat\":",
+          "\"mean\":3.2,",
+          "\"median\":3,\"p95\":5,\"at_or_above_limit\":4,"
+          "\"share_at_or_above_limit\":80,\"distance_at_or_above_limit_m\":",
+          "\"ranges\":[{\"folder\":\"[0 V/m < X \xE2\x89\xA4 0.15 V/m]\",\"colour\":\"#ffffffff\","
+          "\"count\":0}",
+          "{\"name\":\"UMTS 2140\",\"limit\":1,"})
+        EXPECT_NE(json.find(piece), std::string::npos) << piece << "\nin " << json;
+}
+
+// The range counts are the placemarks the KML writer puts in each folder of the same track.
+TEST(SurveyStatistics, RangeCountsAreTheMapsFolders) {
+    for (const LoggedTrack& track :
+         {handTrack(), mixedTrack(600, "EZ-4K-72"), mixedTrack(300, "HZ-1K-71", 7)}) {
+        const std::array<float, channelSlots> l{2.0f, 1.0f, 0.5f, 6.0f};
+        const SurveyStatistics s = surveyStatistics(track, l);
+        TempDir dir;
+        ASSERT_TRUE(exportKml(dir.file("m.kml"), track, defaultColourLevels(), l));
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(dir.file("m.kml").c_str()));
+        std::size_t b = 0;
+        for (pugi::xml_node band : doc.child("kml").child("Document").children("Folder")) {
+            ASSERT_LT(b, s.bands.size());
+            std::size_t f = 0;
+            for (pugi::xml_node folder : band.children("Folder")) {
+                ASSERT_LT(f, s.bands[b].ranges.size());
+                EXPECT_EQ(s.bands[b].ranges[f].folder, folder.child_value("name"));
+                std::size_t placemarks = 0;
+                for ([[maybe_unused]] pugi::xml_node p : folder.children("Placemark"))
+                    ++placemarks;
+                EXPECT_EQ(s.bands[b].ranges[f].count, placemarks)
+                    << track.probeName << " band " << b << " folder " << f;
+                ++f;
+            }
+            EXPECT_EQ(f, s.bands[b].ranges.size());
+            ++b;
+        }
+        EXPECT_EQ(b, s.bands.size());
+    }
+}
+
+TEST(SurveyStatistics, GreatCircleDistances) {
+    EXPECT_NEAR(greatCircleMetres(0, 0, 0, 1), earthRadiusM * 3.14159265358979323846 / 180, 1e-6);
+    EXPECT_EQ(greatCircleMetres(45.5, 9.25, 45.5, 9.25), 0.0);
+    // Across the antimeridian the short way round.
+    EXPECT_NEAR(greatCircleMetres(0, 179.5, 0, -179.5), greatCircleMetres(0, 0, 0, 1), 1e-6);
+}
