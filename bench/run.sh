@@ -20,6 +20,11 @@
 # by kestrova-export; peak memory of each run against the input's size. The KML of a 1 GB
 # log is about 20 GB: OUT (default bench/out) must have room for it.
 # Usage: bench/run.sh large [MEGABYTES]
+#
+# Every output at once: a session log of RECORDS moving records (default 100000 and
+# 600000) exported by one kestrova-export run to GPX, KML, GeoJSON, CSV, the report and
+# the statistics: seconds, report size and peak memory against the input's size.
+# Usage: bench/run.sh all [RECORDS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -83,6 +88,37 @@ if [ "${1:-}" = large ]; then
         echo "format=$format peak_rss_kb=$peak ratio=$(awk -v m="$peak" -v s="$size" \
               'BEGIN{printf "%.2f", m*1024/s}') wall=$wall output_bytes=$written"
         rm -f "$out"/large*."$format"
+    done
+    exit 0
+fi
+
+if [ "${1:-}" = all ]; then
+    shift
+    counts=("$@")
+    [ ${#counts[@]} -gt 0 ] || counts=(100000 600000)
+    data=bench/data
+    out=${OUT:-bench/out}
+    mkdir -p "$data" "$out"
+    [ -x /usr/bin/time ] || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo; $sudo apt-get install -y -qq time; }
+    [ -n "${BENCH_BUILD:-}" ] || scripts/build.sh >/dev/null
+    exporter=${BENCH_BUILD:-build}/cli/kestrova-export
+    echo "host: $(nproc) cores, $(uname -r), $(g++ --version | head -n1)"
+    for records in "${counts[@]}"; do
+        log="$data/all-$records/survey-session.txt"
+        [ -f "$log" ] || python3 examples/make_examples.py --records "$records" --moving-only \
+            --out "$data/all-$records"
+        size=$(stat -c %s "$log")
+        report=$( { /usr/bin/time -v "$exporter" "$log" --limits 2,1,1,1 --gpx "$out/all.gpx" \
+                      --kml "$out/all.kml" --geojson "$out/all.geojson" --csv "$out/all.csv" \
+                      --report "$out/all.html" --stats >/dev/null; } 2>&1 )
+        peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' <<<"$report")
+        wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' <<<"$report")
+        echo "records=$records input_bytes=$size wall=$wall peak_rss_kb=$peak" \
+             "ratio=$(awk -v m="$peak" -v s="$size" 'BEGIN{printf "%.2f", m*1024/s}')" \
+             "report_bytes=$(stat -c %s "$out/all.html")" \
+             "kml_bytes=$(stat -c %s "$out/all.kml") geojson_bytes=$(stat -c %s "$out/all.geojson")" \
+             "csv_bytes=$(stat -c %s "$out/all.csv")"
+        rm -f "$out"/all*
     done
     exit 0
 fi

@@ -1,5 +1,7 @@
 #include "ExportCommand.h"
 
+#include "CsvWriter.h"
+#include "GeoJsonWriter.h"
 #include "GpxWriter.h"
 #include "InputBytes.h"
 #include "KmlWriter.h"
@@ -7,17 +9,22 @@
 #include "MemoryDump.h"
 #include "OutputFiles.h"
 #include "SafeText.h"
+#include "SurveyReport.h"
+#include "SurveyStatistics.h"
 #include "XmlOutput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <new>
@@ -33,8 +40,12 @@ const char* const exportUsage =
     "Usage:\n"
     "  kestrova-export [--dump] INPUT --gpx OUTPUT.gpx\n"
     "  kestrova-export [--dump] INPUT --kml OUTPUT.kml [--limits WB,E2,E3,E4]\n"
+    "  kestrova-export [--dump] INPUT [--limits WB,E2,E3,E4] [--gpx OUT.gpx] [--kml OUT.kml]\n"
+    "                  [--geojson OUT.geojson] [--csv OUT.csv] [--report OUT.html]\n"
+    "                  [--stats] [--lang en|it]\n"
     "\n"
-    "Exports logged survey data to GPX tracks (one file per band) or to a KML map.\n"
+    "Exports logged survey data to GPX tracks (one file per band), a KML map, GeoJSON,\n"
+    "CSV, a self-contained HTML report, and survey statistics; the input is read once.\n"
     "Every file is written in full under a temporary name and then put in place, so a\n"
     "failed or interrupted export leaves a previous file of the same name as it was.\n"
     "\n"
@@ -43,9 +54,15 @@ const char* const exportUsage =
     "  --gpx OUTPUT.gpx writes DIR/NAME_<band>.gpx for every band, where DIR is the\n"
     "                   folder of OUTPUT.gpx and NAME its file name without \".gpx\"\n"
     "  --kml OUTPUT.kml writes one KML map\n"
+    "  --geojson F      writes the records as GeoJSON points and the route as lines\n"
+    "  --csv F          writes one CSV row per record\n"
+    "  --report F       writes a survey report as one HTML file that needs nothing else\n"
+    "  --stats          prints the survey statistics as one JSON object on standard\n"
+    "                   output (the summary line then goes to standard error)\n"
+    "  --lang en|it     the report's language (default en)\n"
     "  --limits L       the four alarm limits in band order (wideband, 2140 MHz,\n"
-    "                   1840 MHz, 940 MHz) that set the map's colour ranges;\n"
-    "                   default 200,200,200,200\n"
+    "                   1840 MHz, 940 MHz) that set the map's colour ranges and the\n"
+    "                   statistics; default 200,200,200,200\n"
     "  --help           shows this text\n"
     "  --               ends the options: what follows is a file name\n"
     "\n"
@@ -184,6 +201,41 @@ void reportUnwritten(const WriteOutcome& outcome, std::size_t files, std::ostrea
         err << "kestrova-export: a previous file of that name is left as it was\n";
 }
 
+// Runs the jobs on as many threads as there are processors (at most one per job) and
+// returns their results in the jobs' order. An exception of a job (out of memory) is
+// thrown again here, once every thread has ended.
+std::vector<WriteOutcome> runSideBySide(const std::vector<std::function<WriteOutcome()>>& jobs) {
+    std::vector<WriteOutcome> results(jobs.size());
+    std::vector<std::exception_ptr> failures(jobs.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < jobs.size();) {
+            try {
+                results[i] = jobs[i]();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < threads; ++k) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the ones there do the work
+        }
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& f : failures)
+        if (f)
+            std::rethrow_exception(f);
+    return results;
+}
+
 // Written by the signal handlers, which may use async-signal-safe calls only.
 volatile std::sig_atomic_t terminalErrors = 0;
 
@@ -199,12 +251,34 @@ extern "C" void endOnSignal(int signalNumber) {
     ::_exit(signalNumber == SIGINT ? exitInterrupted : exitTerminated);
 }
 
+std::optional<ExportOptions::Format> formatOfOption(const std::string& option) {
+    using Format = ExportOptions::Format;
+    if (option == "--gpx")
+        return Format::Gpx;
+    if (option == "--kml")
+        return Format::Kml;
+    if (option == "--geojson")
+        return Format::GeoJson;
+    if (option == "--csv")
+        return Format::Csv;
+    if (option == "--report")
+        return Format::Report;
+    return std::nullopt;
+}
+
 } // namespace
+
+const ExportOptions::Output* ExportOptions::output(Format format) const {
+    for (const Output& o : outputs)
+        if (o.format == format)
+            return &o;
+    return nullptr;
+}
 
 std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>& args,
                                                   std::string& error) {
     ExportOptions o;
-    bool haveInput = false, haveOutput = false, haveLimits = false, optionsEnded = false;
+    bool haveInput = false, optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (!optionsEnded && a == "--") {
@@ -232,19 +306,29 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
             o.help = true;
             return o;
         }
+        const auto format = formatOfOption(a);
         if (a == "--dump") {
             o.dump = true;
-        } else if (a == "--gpx" || a == "--kml") {
-            if (haveOutput) {
-                error = "give one output, --gpx or --kml";
+        } else if (format) {
+            if (o.output(*format)) {
+                error = "give " + a + " once";
                 return std::nullopt;
             }
             const std::string* v = value(a.c_str());
             if (!v)
                 return std::nullopt;
-            o.format = a == "--gpx" ? ExportOptions::Format::Gpx : ExportOptions::Format::Kml;
-            o.output = *v;
-            haveOutput = true;
+            o.outputs.push_back({*format, *v});
+        } else if (a == "--stats") {
+            o.stats = true;
+        } else if (a == "--lang") {
+            const std::string* v = value("--lang");
+            if (!v)
+                return std::nullopt;
+            if (*v != "en" && *v != "it") {
+                error = "--lang takes en or it (got \"" + escapedText(*v) + "\")";
+                return std::nullopt;
+            }
+            o.italian = *v == "it";
         } else if (a == "--limits") {
             const std::string* v = value("--limits");
             if (!v)
@@ -255,7 +339,6 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
                         escapedText(*v) + "\")";
                 return std::nullopt;
             }
-            haveLimits = true;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + escapedText(a);
             return std::nullopt;
@@ -272,17 +355,15 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
         error = "no input file";
         return std::nullopt;
     }
-    if (!haveOutput) {
-        error = "no output: give --gpx OUTPUT.gpx or --kml OUTPUT.kml";
+    if (o.outputs.empty() && !o.stats) {
+        error = "no output: give --gpx, --kml, --geojson, --csv, --report or --stats";
         return std::nullopt;
     }
-    if (o.output.empty() || o.output.back() == '/') {
-        error = "the output must name a file";
-        return std::nullopt;
-    }
-    if (haveLimits && o.format != ExportOptions::Format::Kml) {
-        error = "--limits applies to --kml only";
-        return std::nullopt;
+    for (const ExportOptions::Output& out : o.outputs) {
+        if (out.path.empty() || out.path.back() == '/') {
+            error = "the output must name a file";
+            return std::nullopt;
+        }
     }
     return o;
 }
@@ -316,15 +397,26 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
         return true;
     };
 
+    using Format = ExportOptions::Format;
+    for (const ExportOptions::Output& o : options.outputs) {
+        if (o.format != Format::Gpx && refuseSameFile(o.path))
+            return exitUsage;
+        for (const ExportOptions::Output& other : options.outputs) {
+            if (&other != &o && other.format != Format::Gpx &&
+                (other.path == o.path || sameFile(other.path, o.path))) {
+                err << "kestrova-export: two outputs are named " << escapedText(o.path)
+                    << "; nothing was written\n";
+                return exitUsage;
+            }
+        }
+    }
     // The map's name is known now: an output that cannot be made shows before a long read.
     std::unique_ptr<XmlOutput> kml;
-    if (options.format == ExportOptions::Format::Kml) {
-        if (refuseSameFile(options.output))
-            return exitUsage;
-        kml = std::make_unique<XmlOutput>(options.output);
+    if (const ExportOptions::Output* o = options.output(Format::Kml)) {
+        kml = std::make_unique<XmlOutput>(o->path);
         if (!kml->isOpen()) {
             WriteOutcome outcome;
-            outcome.failures.push_back({options.output, kml->error()});
+            outcome.failures.push_back({o->path, kml->error()});
             reportUnwritten(outcome, 1, err);
             return exitOutputUnwritable;
         }
@@ -409,40 +501,79 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     const std::string probe = escapedText(track.probeName);
     if (track.channelCount == 0)
         err << "kestrova-export: warning: the probe \"" << probe << "\" gives no known band; "
-            << (options.format == ExportOptions::Format::Gpx ? "no GPX file is written"
-                                                             : "the map holds only the route")
-            << "\n";
+            << (options.output(Format::Gpx) ? "no GPX file is written, " : "")
+            << (options.output(Format::Kml) ? "the map holds only the route, " : "")
+            << "no band values are exported\n";
 
     const int bands = track.channelCount;
     std::vector<std::string> files;
     WriteOutcome outcome;
-    if (options.format == ExportOptions::Format::Gpx) {
-        std::string folder, base;
-        splitGpxOutput(options.output, folder, base);
-        files = gpxFileNames(folder, base, track);
-        for (const std::string& f : files)
-            if (refuseSameFile(f))
-                return exitUsage;
-        progress.start("writing GPX");
-        outcome = exportGpx(folder, base, std::move(track));
-    } else {
-        files = {options.output};
-        progress.start("writing KML");
-        outcome = exportKml(*kml, track, defaultColourLevels(), options.limits);
+    const auto add = [&outcome](WriteOutcome more) {
+        for (OutputFailure& f : more.failures)
+            outcome.failures.push_back(std::move(f));
+    };
+    std::optional<SurveyStatistics> statistics;
+    if (options.stats || options.output(Format::Report))
+        statistics = surveyStatistics(track, options.limits);
+    // The outputs only read the track: they are written side by side.
+    std::vector<std::function<WriteOutcome()>> jobs;
+    for (const ExportOptions::Output& o : options.outputs) {
+        switch (o.format) {
+        case Format::Gpx: {
+            std::string folder, base;
+            splitGpxOutput(o.path, folder, base);
+            const std::vector<std::string> names = gpxFileNames(folder, base, track);
+            for (const std::string& f : names)
+                if (refuseSameFile(f))
+                    return exitUsage;
+            files.insert(files.end(), names.begin(), names.end());
+            jobs.push_back([&track, folder, base] { return exportGpx(folder, base, track); });
+            break;
+        }
+        case Format::Kml:
+            files.push_back(o.path);
+            jobs.push_back(
+                [&] { return exportKml(*kml, track, defaultColourLevels(), options.limits); });
+            break;
+        case Format::GeoJson:
+            files.push_back(o.path);
+            jobs.push_back([&track, &o] { return exportGeoJson(o.path, track); });
+            break;
+        case Format::Csv:
+            files.push_back(o.path);
+            jobs.push_back([&track, &o] { return exportCsv(o.path, track); });
+            break;
+        case Format::Report:
+            files.push_back(o.path);
+            jobs.push_back([&track, &o, &statistics, &options] {
+                return exportReport(o.path, track, *statistics,
+                                    options.italian ? ReportLanguage::Italian
+                                                    : ReportLanguage::English);
+            });
+            break;
+        }
     }
+    progress.start(jobs.size() == 1 ? "writing"
+                                    : "writing " + std::to_string(jobs.size()) + " outputs");
+    for (WriteOutcome& result : runSideBySide(jobs))
+        add(std::move(result));
     progress.stop();
+    if (options.stats)
+        out << statisticsJson(*statistics) << "\n";
     if (!outcome) {
         reportUnwritten(outcome, files.size(), err);
         return exitOutputUnwritable;
     }
 
-    out << "exported " << points << (points == 1 ? " record" : " records") << ", " << bands
-        << (bands == 1 ? " band" : " bands") << ", probe \"" << probe << "\": ";
+    // With the statistics on standard output, the summary goes beside the messages.
+    std::ostream& summary = options.stats ? err : out;
+    summary << "exported " << points << (points == 1 ? " record" : " records") << ", " << bands
+            << (bands == 1 ? " band" : " bands") << ", probe \"" << probe << "\": ";
     if (files.empty())
-        out << "no files written";
+        summary << "no files written";
     for (std::size_t i = 0; i < files.size(); ++i)
-        out << (i ? ", " : "") << escapedText(files[i]);
-    out << "\n";
+        summary << (i ? ", " : "") << escapedText(files[i]);
+    summary << "\n";
     return points == 0 || bands == 0 ? exitNothingExported : exitOk;
 }
 

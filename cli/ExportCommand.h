@@ -9,16 +9,25 @@
 namespace kestrova {
 
 // kestrova-export: logged data (a session log, or with --dump an instrument memory dump)
-// to GPX tracks or a KML map, without the window.
+// to GPX tracks, a KML map, GeoJSON, CSV, an HTML report and statistics, without the
+// window. The input is read once for all outputs.
 struct ExportOptions {
-    enum class Format { Gpx, Kml };
+    // In the order the outputs are written.
+    enum class Format { Gpx, Kml, GeoJson, Csv, Report };
+    struct Output {
+        Format format;
+        std::string path;
+    };
     std::string input;
     bool dump = false;
-    Format format = Format::Kml;
-    std::string output;
+    std::vector<Output> outputs; // at most one of each format
+    bool stats = false;          // the statistics as JSON on standard output
+    bool italian = false;        // the report's language
     // A new probe's default alarm limits, in band order.
     std::array<float, 4> limits{200.0f, 200.0f, 200.0f, 200.0f};
     bool help = false;
+
+    const Output* output(Format format) const;
 };
 
 enum ExitStatus {

@@ -1,8 +1,10 @@
 #include "DialogExport.h"
 
 #include "CommandExchange.h"
+#include "CsvWriter.h"
 #include "FileDialogs.h"
 #include "FtdiPort.h"
+#include "GeoJsonWriter.h"
 #include "GpxWriter.h"
 #include "KmlWriter.h"
 #include "LinkReader.h"
@@ -11,17 +13,22 @@
 #include "MessageBoxes.h"
 #include "OutputFiles.h"
 #include "SafeText.h"
+#include "SurveyReport.h"
+#include "SurveyStatistics.h"
 #include "frmPBar.h"
 #include "ui_DialogExport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <array>
 #include <cstring>
@@ -65,8 +72,9 @@ QString shownFile(const std::string& bytes) {
 
 DialogExport::DialogExport(FtdiPort* port, bool instrumentConnected, const QString& dataFolder,
                            const AlarmLimits& limits, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::DialogExport>()), port_(port),
-      dataFolder_(dataFolder), limits_(limits) {
+    : QDialog(parent), openUrl(&QDesktopServices::openUrl),
+      ui_(std::make_unique<Ui::DialogExport>()), port_(port), dataFolder_(dataFolder),
+      limits_(limits) {
     ui_->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     // The same text as the monitoring window's progress window: both set the program-wide
@@ -216,39 +224,71 @@ bool DialogExport::refuseInputAsOutput(const QString& input, const std::string& 
 }
 
 bool DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
-    const bool gpx = ui_->rdToGPX->isChecked();
     // Band order: wideband, 2140 MHz, 1840 MHz, 940 MHz.
     const std::array<float, channelSlots> limits{limits_.wbLimit, limits_.e2Limit, limits_.e3Limit,
                                                  limits_.e4Limit};
+    struct Choice {
+        QRadioButton* button;
+        const char* filter;
+    };
+    const Choice choices[] = {
+        {ui_->rdToGPX, QT_TRANSLATE_NOOP("DialogExport", "GPX files (*.gpx)")},
+        {ui_->rdToKLM, QT_TRANSLATE_NOOP("DialogExport", "KML files (*.kml)")},
+        {ui_->rdToGeoJSON, QT_TRANSLATE_NOOP("DialogExport", "GeoJSON files (*.geojson)")},
+        {ui_->rdToCSV, QT_TRANSLATE_NOOP("DialogExport", "CSV files (*.csv)")},
+        {ui_->rdToReport, QT_TRANSLATE_NOOP("DialogExport", "HTML reports (*.html)")},
+    };
+    const Choice* choice = &choices[1];
+    for (const Choice& c : choices)
+        if (c.button->isChecked())
+            choice = &c;
+    const QString name = fileDialogs().getSaveFileName(
+        this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
+        QCoreApplication::translate("DialogExport", choice->filter));
+    if (name.isEmpty())
+        return true;
+    const std::string path = fileNameBytes(name);
+
     WriteOutcome outcome;
-    if (gpx) {
-        const QString name = fileDialogs().getSaveFileName(
-            this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
-            QCoreApplication::translate("DialogExport", "GPX files (*.gpx)"));
-        if (name.isEmpty())
-            return true;
+    std::vector<std::string> files{path};
+    if (choice->button == ui_->rdToGPX) {
         const QFileInfo chosen(name);
         // One file per band is written beside the chosen name, named after its stem.
         const std::string folder = fileNameBytes(chosen.path() + QLatin1Char('/'));
         QString stem = chosen.fileName();
         stem.remove(QStringLiteral(".gpx"), Qt::CaseSensitive);
         const std::string base = fileNameBytes(stem);
-        for (const std::string& file : gpxFileNames(folder, base, track))
+        files = gpxFileNames(folder, base, track);
+        for (const std::string& file : files)
             if (refuseInputAsOutput(input, file))
                 return false;
         outcome = exportGpx(folder, base, track);
     } else {
-        const QString name = fileDialogs().getSaveFileName(
-            this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
-            QCoreApplication::translate("DialogExport", "KML files (*.kml)"));
-        if (name.isEmpty())
-            return true;
-        if (refuseInputAsOutput(input, fileNameBytes(name)))
+        if (refuseInputAsOutput(input, path))
             return false;
-        outcome = exportKml(fileNameBytes(name), track, defaultColourLevels(), limits);
+        if (choice->button == ui_->rdToKLM)
+            outcome = exportKml(path, track, defaultColourLevels(), limits);
+        else if (choice->button == ui_->rdToGeoJSON)
+            outcome = exportGeoJson(path, track);
+        else if (choice->button == ui_->rdToCSV)
+            outcome = exportCsv(path, track);
+        else
+            outcome =
+                exportReport(path, track, surveyStatistics(track, limits),
+                             reportLanguage_ == QLatin1String("it") ? ReportLanguage::Italian
+                                                                    : ReportLanguage::English);
     }
     if (outcome) {
-        messageBoxes().information(this, QStringLiteral("Kestrova"), QStringLiteral("Done!"));
+        QStringList written;
+        for (const std::string& file : files)
+            written << shownFile(file);
+        messageBoxes().information(this, QStringLiteral("Kestrova"),
+                                   QStringLiteral("Done!\n") + written.join(QLatin1Char('\n')));
+        if (choice->button == ui_->rdToReport &&
+            messageBoxes().question(
+                this, QStringLiteral("Kestrova"),
+                QCoreApplication::translate("DialogExport", "Open the report in the browser?")))
+            openUrl(QUrl::fromLocalFile(name));
         return true;
     }
     // Only the files that failed, one a line, each with the system's reason.

@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -61,6 +63,10 @@ public:
     Timings timings;
     // Where the dialog reads time and waits (tests give it one they advance).
     void useClock(Clock& clock) { clock_ = &clock; }
+    // The program's language code ("en", "it"): the report is written in it.
+    void setReportLanguage(const QString& code) { reportLanguage_ = code; }
+    // Opens a written report in the desktop's browser (tests replace it).
+    std::function<bool(const QUrl&)> openUrl;
 
 signals:
     void diagClosed();
@@ -97,6 +103,7 @@ private:
     bool waitCursor_ = false;
     bool exporting_ = false;
     QString inputFile_; // what the track being exported was read from
+    QString reportLanguage_ = QStringLiteral("en");
 };
 
 } // namespace kestrova

@@ -693,6 +693,7 @@ void ViewerUi::on_actionAbout_triggered() {
 void ViewerUi::on_pbExportData_clicked() {
     applyButtons(ControlStep::ExportOpened);
     auto* dialog = new DialogExport(session_.port(), session_.connected(), dataFolder_, limits_);
+    dialog->setReportLanguage(currentLanguage_);
     dialog->useClock(session_.clock());
     dialog->timings = timings;
     connect(dialog, &DialogExport::diagClosed, this, &ViewerUi::on_dialogExportData_closed);

@@ -15,6 +15,7 @@ packages=(
     # the end-to-end run: accessibility bus, screenshots, and GIS readers of the exports
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus x11-utils imagemagick
     gpsbabel gdal-bin
+    chromium # opens the survey report as a browser does
 )
 
 missing=()

@@ -85,7 +85,8 @@ std::vector<std::string> gpxFileNames(const std::string& folder, const std::stri
     return names;
 }
 
-WriteOutcome exportGpx(const std::string& folder, const std::string& base, LoggedTrack track) {
+WriteOutcome exportGpx(const std::string& folder, const std::string& base,
+                       const LoggedTrack& track) {
     WriteOutcome outcome;
     const std::vector<std::string> names = gpxFileNames(folder, base, track);
     for (std::size_t i = 0; i < names.size(); ++i) {

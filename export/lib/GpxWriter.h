@@ -16,7 +16,8 @@ extern const char* const gpxStyleNamespace;
 // Writes folder + base + "_" + band name + ".gpx" for every channel below channelCount.
 // A file that cannot be written is skipped (a previous file of its name stays as it was)
 // and the others are still written; the outcome names the ones that failed.
-WriteOutcome exportGpx(const std::string& folder, const std::string& base, LoggedTrack track);
+WriteOutcome exportGpx(const std::string& folder, const std::string& base,
+                       const LoggedTrack& track);
 
 // The file names exportGpx writes, in channel order.
 std::vector<std::string> gpxFileNames(const std::string& folder, const std::string& base,

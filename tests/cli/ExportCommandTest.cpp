@@ -43,8 +43,9 @@ TEST(ExportCommand, HelpAndUsageErrors) {
         "--gpx a.gpx",
         "in.txt --gpx",
         "in.txt other.txt --kml a.kml",
-        "in.txt --gpx a.gpx --kml a.kml",
-        "in.txt --gpx a.gpx --limits 1,1,1,1",
+        "in.txt --kml a.kml --kml b.kml",
+        "in.txt --report r.html --lang fr",
+        "in.txt --stats --lang",
         "in.txt --kml a.kml --limits 1,2,3",
         "in.txt --kml a.kml --limits 1,2,3,4,5",
         "in.txt --kml a.kml --limits a,b,c,d",
@@ -178,4 +179,49 @@ TEST(ExportCommand, EmptyTrackIsWrittenWithAWarning) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file(dir.file("still_WIDEBAND.gpx").c_str()));
     EXPECT_EQ(count(doc, "/gpx/wpt"), 0u);
+}
+
+// All outputs in one run: the input is read once, every file is written, and the
+// statistics are the only thing on standard output.
+TEST(ExportCommand, EveryOutputAtOnceWithTheStatisticsOnStandardOutput) {
+    TempDir dir;
+    Outcome r = run(dir, "'" + examples +
+                             "survey-session.txt' --limits 2,1,1,1 --gpx g.gpx --kml m.kml "
+                             "--geojson p.geojson --csv p.csv --report r.html --stats --lang it");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* f :
+         {"g_WIDEBAND.gpx", "g_GSM 940.gpx", "m.kml", "p.geojson", "p.csv", "r.html"})
+        EXPECT_TRUE(fs::is_regular_file(dir.file(f))) << f;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_EQ(r.out.find("exported"), std::string::npos) << "the summary goes to stderr";
+    EXPECT_NE(r.err.find("exported"), std::string::npos);
+    // Python's json module reads it.
+    writeFile(dir.file("stats.json"), r.out);
+    EXPECT_EQ(std::system(("python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                           "assert d[\"records\"] > 40 and len(d[\"bands\"]) == 4' '" +
+                           dir.file("stats.json") + "'")
+                              .c_str()),
+              0)
+        << r.out;
+    // The map is the one a run of its own writes.
+    Outcome alone = run(dir, "'" + examples + "survey-session.txt' --limits 2,1,1,1 --kml a.kml");
+    ASSERT_EQ(alone.status, 0);
+    EXPECT_EQ(readFile(dir.file("a.kml")), readFile(dir.file("m.kml")));
+}
+
+TEST(ExportCommand, OneOutputThatCannotBeWrittenDoesNotStopTheOthers) {
+    TempDir dir;
+    Outcome r = run(dir, "'" + examples +
+                             "survey-session.txt' --csv p.csv --report missing/r.html "
+                             "--geojson p.geojson");
+    EXPECT_EQ(r.status, exitOutputUnwritable);
+    EXPECT_NE(r.err.find("missing/r.html: No such file or directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("p.csv"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("p.csv")));
+    EXPECT_TRUE(fs::is_regular_file(dir.file("p.geojson")));
+
+    Outcome twice = run(dir, "'" + examples + "survey-session.txt' --csv same --geojson same");
+    EXPECT_EQ(twice.status, exitUsage);
+    EXPECT_NE(twice.err.find("two outputs are named same"), std::string::npos) << twice.err;
 }

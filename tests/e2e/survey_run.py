@@ -616,6 +616,55 @@ def check_gpx_files(what, folder, base, expected):
         "gpsbabel and ogrinfo read them")
 
 
+def ogr_feature_count(what, argv):
+    match = re.search(r"Feature Count: (\d+)", run_tool(what, argv))
+    if not match:
+        raise CheckFailed(f"{what}: ogrinfo gave no feature count")
+    return int(match.group(1))
+
+
+def check_plain_data(what, geojson, csv_path, records):
+    """GeoJSON: a point per record and the route; CSV: a row per record. GDAL reads both."""
+    for path in (geojson, csv_path):
+        if not path.exists():
+            raise CheckFailed(f"{what}: {path.name} was not written")
+    features = ogr_feature_count(f"{what} {geojson.name}",
+                                 ["ogrinfo", "-ro", "-al", "-so", str(geojson)])
+    rows = ogr_feature_count(f"{what} {csv_path.name}",
+                             ["ogrinfo", "-ro", "-al", "-so", "-oo", "X_POSSIBLE_NAMES=longitude",
+                              "-oo", "Y_POSSIBLE_NAMES=latitude", str(csv_path)])
+    if features != records + 1 or rows != records:
+        raise CheckFailed(f"{what}: {features} GeoJSON features and {rows} CSV rows for "
+                          f"{records} records (expected {records + 1} and {records})")
+    log(f"{what}: ogrinfo reads {features} GeoJSON features and {rows} CSV rows")
+
+
+def check_report(what, path, screen_dir):
+    """The report parses as XML, fetches nothing, and headless Chromium shows it."""
+    if not path.exists():
+        raise CheckFailed(f"{what}: {path.name} was not written")
+    text = path.read_text(encoding="utf-8")
+    try:
+        ET.fromstring(text.encode("utf-8"))
+    except ET.ParseError as e:
+        raise CheckFailed(f"{what}: not well-formed: {e}")
+    for fetched in ("<script", "<link", "@import", "url(", " src="):
+        if fetched in text:
+            raise CheckFailed(f"{what}: holds {fetched!r}, which a browser would fetch")
+    browser = shutil.which("chromium")
+    if browser is None:
+        raise CheckFailed(f"{what}: chromium is not installed (scripts/install-deps.sh)")
+    shot = screen_dir / "report-chromium.png"
+    with tempfile.TemporaryDirectory() as profile:
+        subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu",
+                        f"--user-data-dir={profile}", f"--screenshot={shot}",
+                        "--window-size=1200,2400", path.as_uri()],
+                       capture_output=True, timeout=120)
+    if not shot.exists() or shot.stat().st_size < 10000:
+        raise CheckFailed(f"{what}: headless Chromium made no screenshot of it")
+    log(f"{what}: well-formed, fetches nothing; Chromium's screenshot is {shot}")
+
+
 def route_subsequence(what, route, route_points, segments):
     """The simulator's points that the KML route keeps: all but at most one per segment
     (a segment opened by a pause marker loses no position)."""
@@ -703,6 +752,9 @@ def export(window, screen, source, fmt, chosen, open_path=None):
     # A memory download takes about five seconds before the save dialog comes.
     use_file_dialog(window, "Save File", chosen, "Save", timeout=60)
     answer_box(window, "OK", "Done!")
+    if fmt == "Report":
+        # The browser stays closed here: the report is opened below, headless.
+        answer_box(window, "No", "Open the report")
     wait_for("the export dialog to close", lambda: not window.showing(dialog), 20)
 
 
@@ -866,6 +918,14 @@ def export_phase(window, screen, sim, data_folder, out):
     check_kml_file("session log KML", exports / "session.kml", logged_route)
     export(window, screen, "Upload from PC", "GPX", exports / "session.gpx", open_path=drive_log)
     check_gpx_files("session log GPX", exports, "session", logged_route)
+    export(window, screen, "Upload from PC", "GeoJSON", exports / "session.geojson",
+           open_path=drive_log)
+    export(window, screen, "Upload from PC", "CSV", exports / "session.csv", open_path=drive_log)
+    check_plain_data("session log GeoJSON and CSV", exports / "session.geojson",
+                     exports / "session.csv", len(logged_route))
+    export(window, screen, "Upload from PC", "Report", exports / "session.html",
+           open_path=drive_log)
+    check_report("session log report", exports / "session.html", out / "shots")
 
     export(window, screen, "Download from Q470", "KML", exports / "memory.kml")
     dump = data_folder / "Q470Data.bin"

@@ -79,6 +79,42 @@
         <source>Could not write:</source>
         <translation>Could not write:</translation>
     </message>
+    <message>
+        <source>GeoJSON</source>
+        <translation>GeoJSON</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>%1 is the file the data comes from: it would be replaced. Nothing was written; choose another name.</source>
+        <translation>%1 is the file the data comes from: it would be replaced. Nothing was written; choose another name.</translation>
+    </message>
+    <message>
+        <source>GeoJSON files (*.geojson)</source>
+        <translation>GeoJSON files (*.geojson)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>HTML reports (*.html)</source>
+        <translation>HTML reports (*.html)</translation>
+    </message>
+    <message>
+        <source>Open the report in the browser?</source>
+        <translation>Open the report in the browser?</translation>
+    </message>
+    <message>
+        <source>A file of the same name that was there is left as it was.</source>
+        <translation>A file of the same name that was there is left as it was.</translation>
+    </message>
 </context>
 <context>
     <name>DialogSampleDistance</name>

@@ -79,6 +79,42 @@
         <source>Could not write:</source>
         <translation>Impossibile scrivere:</translation>
     </message>
+    <message>
+        <source>GeoJSON</source>
+        <translation>GeoJSON</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Report</source>
+        <translation>Rapporto</translation>
+    </message>
+    <message>
+        <source>%1 is the file the data comes from: it would be replaced. Nothing was written; choose another name.</source>
+        <translation>%1 è il file da cui provengono i dati: verrebbe sostituito. Non è stato scritto nulla; scegliere un altro nome.</translation>
+    </message>
+    <message>
+        <source>GeoJSON files (*.geojson)</source>
+        <translation>File GeoJSON (*.geojson)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>File CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>HTML reports (*.html)</source>
+        <translation>Rapporti HTML (*.html)</translation>
+    </message>
+    <message>
+        <source>Open the report in the browser?</source>
+        <translation>Aprire il rapporto nel browser?</translation>
+    </message>
+    <message>
+        <source>A file of the same name that was there is left as it was.</source>
+        <translation>Un file con lo stesso nome già presente è rimasto com'era.</translation>
+    </message>
 </context>
 <context>
     <name>DialogSampleDistance</name>

@@ -289,7 +289,8 @@ TEST_F(ExportDialog, SessionLogExportsToTheLoggedPositions) {
         EXPECT_EQ(asked[1].filter, "KML files (*.kml)");
         EXPECT_FALSE(asked[1].waitCursor);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].kind + boxes[0].title + boxes[0].text, "informationKestrovaDone!");
+        EXPECT_EQ(boxes[0].kind + boxes[0].title + boxes[0].text,
+                  "informationKestrovaDone!\n" + dir.file("map.kml"));
         EXPECT_EQ(closed.count(), 1);
         EXPECT_FALSE(d->isVisible());
 
@@ -325,7 +326,10 @@ TEST_F(ExportDialog, SessionLogExportsToTheLoggedPositions) {
         }
         EXPECT_FALSE(std::filesystem::exists(dir.file("track.gpx")));
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, "Done!");
+        EXPECT_EQ(boxes[0].text, "Done!\n" + dir.file("track_WIDEBAND.gpx") + "\n" +
+                                     dir.file("track_UMTS 2140.gpx") + "\n" +
+                                     dir.file("track_GSM 1840.gpx") + "\n" +
+                                     dir.file("track_GSM 940.gpx"));
     }
 }
 
@@ -445,6 +449,54 @@ TEST_F(ExportDialog, UnwritableOutputIsReportedNotDone) {
     }
 }
 
+// The analysis outputs: each asks for its own kind of file and names it in "Done!"; the
+// report is offered to the browser, in the program's language.
+TEST_F(ExportDialog, GeoJsonCsvAndReportOutputs) {
+    writeFile(dir.file("survey.txt"), shortDrive());
+    struct Case {
+        QRadioButton* (*button)(DialogExport&);
+        const char* name;
+        const char* filter;
+        const char* start; // of the file
+    } cases[] = {
+        {[](DialogExport& d) { return d.ui()->rdToGeoJSON; }, "p.geojson",
+         "GeoJSON files (*.geojson)", "{\"type\":\"FeatureCollection\""},
+        {[](DialogExport& d) { return d.ui()->rdToCSV; }, "p.csv", "CSV files (*.csv)",
+         "time,latitude,longitude,WIDEBAND,"},
+        {[](DialogExport& d) { return d.ui()->rdToReport; }, "r.html", "HTML reports (*.html)",
+         "<!DOCTYPE html>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        asked.clear();
+        auto d = dialog();
+        d->setReportLanguage("it");
+        std::vector<QUrl> opened;
+        d->openUrl = [&opened](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        c.button(*d)->setChecked(true);
+        answers = {path("survey.txt"), path(c.name)};
+        d->ui()->pbExport->click();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].filter, c.filter);
+        const std::string text = readFile(dir.file(c.name));
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text.substr(0, 80);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].text, "Done!\n" + dir.file(c.name));
+        const bool report = std::string(c.name) == "r.html";
+        EXPECT_EQ(boxes.size(), report ? 2u : 1u);
+        if (report) {
+            EXPECT_EQ(boxes[1].kind, "question");
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0], QUrl::fromLocalFile(path(c.name)));
+            EXPECT_NE(text.find("lang=\"it\""), std::string::npos);
+        }
+    }
+}
+
 // A name that is the input file, itself or through a link, or a band file named like it:
 // refused with a warning before anything is written, and the dialog stays open.
 TEST_F(ExportDialog, AnOutputThatIsTheInputIsRefused) {
@@ -561,7 +613,7 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
     EXPECT_EQ(asked[0].filter, "GPX files (*.gpx)");
     EXPECT_TRUE(asked[0].waitCursor) << "the wait cursor stays through the output step";
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Done!");
+    EXPECT_EQ(boxes[0].text.rfind("Done!\n", 0), 0u) << boxes[0].text;
     for (const char* band : bands) {
         SCOPED_TRACE(band);
         std::vector<std::string> names;
@@ -636,7 +688,7 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     pugi::xml_document kml;
     EXPECT_TRUE(kml.load_file(dir.file("empty.kml").c_str()));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Done!");
+    EXPECT_EQ(boxes[0].text, "Done!\n" + dir.file("empty.kml"));
     EXPECT_FALSE(d->exportProgressWindow->isVisible());
     EXPECT_FALSE(d->exportProgressTimer->isActive());
     EXPECT_EQ(d->exportProgressWindow->windowTitle(), "Kestrova - Please wait....");

@@ -1,0 +1,1065 @@
+#include "SurveyReport.h"
+
+#include "ChartThinning.h"
+#include "MapThinning.h"
+#include "NumberText.h"
+#include "OutputFile.h"
+#include "SafeText.h"
+#include "SurveyRecords.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double metresPerDegree = earthRadiusM * pi / 180.0;
+// SVG units across a picture: the A4 text width (180 mm) at 96 units an inch, so that
+// the text in the pictures prints at the size it is given.
+constexpr double pictureWidth = 680.0;
+constexpr std::size_t highestCount = 10;
+// Written out in pieces of about this size, so that the page is never held whole.
+constexpr std::size_t flushSize = 64 * 1024;
+
+const char* const overMark = "\xE2\x96\xB2 ";   // "▲ "
+const char* const unitSpace = "\xC2\xA0";       // no-break space
+const char* const rangeDash = " \xE2\x80\x93 "; // " – "
+const char* const lineColour = "#1f4e9c";
+const char* const limitColour = "#c0392b";
+const char* const noRangeColour = "#9aa0a6";
+
+const char* const styleSheet = R"(
+body { font-family: "DejaVu Sans", "Segoe UI", Arial, Helvetica, sans-serif; font-size: 10.5pt;
+  color: #1a1a1a; max-width: 190mm; margin: 1.5em auto; padding: 0 1em; }
+h1 { font-size: 18pt; margin: 0 0 0.6em; }
+h2 { font-size: 13pt; margin: 1.6em 0 0.5em; padding-bottom: 2px; border-bottom: 1px solid #888;
+  break-after: avoid; page-break-after: avoid; }
+h3 { font-size: 11pt; margin: 1em 0 0.3em; break-after: avoid; page-break-after: avoid; }
+table { border-collapse: collapse; margin: 0.3em 0; break-inside: avoid; page-break-inside: avoid; }
+th, td { border: 1px solid #b8bec6; padding: 2px 7px; vertical-align: top; }
+thead th { background: #e8edf3; }
+th { text-align: left; font-weight: 600; }
+table.statistics { width: 100%; }
+table.statistics tbody th { min-width: 11em; }
+table.statistics td { white-space: normal; }
+td { text-align: right; white-space: nowrap; }
+td.text { text-align: left; }
+table.facts th { background: #e8edf3; }
+table.facts td { text-align: left; }
+td.over { background: #f9d6d2; color: #8b1a10; font-weight: bold; }
+figure { margin: 0.4em 0 1.2em; break-inside: avoid; page-break-inside: avoid; }
+figcaption { font-size: 9.5pt; color: #333; margin-bottom: 0.2em; }
+figcaption b { color: #1a1a1a; }
+svg.picture { display: block; width: 100%; height: auto; }
+svg text { font-size: 11px; fill: #222; }
+svg.swatch { display: inline-block; vertical-align: middle; }
+table.legend td { text-align: left; }
+table.legend td.count { text-align: right; }
+p.note { font-size: 9pt; color: #444; margin: 0.3em 0; }
+a { color: #1f4e9c; }
+footer { margin-top: 2em; font-size: 8.5pt; color: #666; }
+@page { size: A4; margin: 15mm; }
+@media print {
+  body { max-width: none; margin: 0; padding: 0; font-size: 9.5pt; }
+  a { color: inherit; text-decoration: none; }
+  footer { display: none; }
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+}
+)";
+
+// Outside text (a probe name, a band name) as HTML content or attribute value: valid XML
+// characters only, and the characters markup gives a meaning escaped.
+void appendText(std::string& out, std::string_view text) {
+    for (char c : xmlText(text)) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    appendText(out, text);
+    return out;
+}
+
+// One of the report's texts with markup (argumentHtml) put in for its "%1".
+std::string filled(const char* text, const std::string& argumentHtml) {
+    return substituted(escaped(text).c_str(), argumentHtml);
+}
+
+// SVG coordinates: a tenth of a unit is finer than any screen or printer shows.
+void appendCoordinate(std::string& out, double x) {
+    appendFixed(out, std::abs(x) < 0.05 ? 0.0 : x, 1);
+}
+
+// KML colours are aabbggrr; CSS wants #rrggbb.
+std::string cssColour(std::string_view kml) {
+    if (!kml.empty() && kml.front() == '#')
+        kml.remove_prefix(1);
+    if (kml.size() != 8)
+        return noRangeColour;
+    std::string hex;
+    for (char c : kml) {
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return noRangeColour;
+        hex += c;
+    }
+    return "#" + hex.substr(6, 2) + hex.substr(4, 2) + hex.substr(2, 2);
+}
+
+// 1, 2 or 5 times a power of ten, near span / parts.
+double niceStep(double span, double parts) {
+    if (!(span > 0.0) || !std::isfinite(span))
+        return 1.0;
+    const double raw = span / parts;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double f = raw / magnitude;
+    return (f <= 1.0 ? 1.0 : f <= 2.0 ? 2.0 : f <= 5.0 ? 5.0 : 10.0) * magnitude;
+}
+
+// The largest of 1, 2 or 5 times a power of ten that is at most x.
+double roundBelow(double x) {
+    if (!(x > 0.0) || !std::isfinite(x))
+        return 1.0;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(x)));
+    const double f = x / magnitude;
+    return (f >= 5.0 ? 5.0 : f >= 2.0 ? 2.0 : 1.0) * magnitude;
+}
+
+int stepDecimals(double step) {
+    return std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+}
+
+// Seconds since 1970 of "YYYY-MM-DDTHH:MM:SSZ"; false for any other text.
+bool isoSeconds(const std::string& iso, long long& seconds) {
+    if (iso.size() != 20 || iso[4] != '-' || iso[7] != '-' || iso[10] != 'T' || iso[13] != ':' ||
+        iso[16] != ':' || iso[19] != 'Z')
+        return false;
+    auto number = [&](std::size_t at, std::size_t length, long long& value) {
+        value = 0;
+        for (std::size_t i = at; i < at + length; ++i) {
+            if (iso[i] < '0' || iso[i] > '9')
+                return false;
+            value = value * 10 + (iso[i] - '0');
+        }
+        return true;
+    };
+    long long y, m, d, h, mi, s;
+    if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d) || !number(11, 2, h) ||
+        !number(14, 2, mi) || !number(17, 2, s))
+        return false;
+    // Days from the civil date (proleptic Gregorian calendar).
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long long days = era * 146097 + dayOfEra - 719468;
+    seconds = ((days * 24 + h) * 60 + mi) * 60 + s;
+    return true;
+}
+
+// Numbers, dates and places as the report's language writes them.
+class Notation {
+public:
+    explicit Notation(const ReportTexts& texts) : t(texts) {}
+
+    std::string fixed(double x, int decimals) const {
+        std::string s = fixedText(x, decimals);
+        std::replace(s.begin(), s.end(), '.', t.decimalSeparator);
+        return s;
+    }
+
+    // A field value with the two decimals the instrument logs; a value that would read as
+    // 0.00 (a weak magnetic field) with two significant digits.
+    std::string value(double x) const {
+        if (!std::isfinite(x))
+            return t.none;
+        const double a = std::abs(x);
+        int decimals = 2;
+        if (a > 0.0 && a < 0.005)
+            decimals = std::min(9, 1 - static_cast<int>(std::floor(std::log10(a))));
+        return fixed(x, decimals);
+    }
+
+    // Metres to the tens up to 10 km, then to the hundreds, then whole kilometres.
+    std::string kilometres(double metres) const {
+        if (!std::isfinite(metres))
+            return t.none;
+        const double km = metres / 1000.0;
+        const int decimals = km < 10.0 ? 2 : km < 100.0 ? 1 : 0;
+        return fixed(km, decimals) + unitSpace + "km";
+    }
+
+    std::string percent(double share) const {
+        if (!std::isfinite(share))
+            return t.none;
+        return fixed(share, 1) + unitSpace + "%";
+    }
+
+    std::string dateTime(const std::string& iso) const {
+        long long ignored = 0;
+        if (!isoSeconds(iso, ignored))
+            return escaped(iso);
+        const std::string date =
+            t.dayFirst ? iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4)
+                       : iso.substr(0, 10);
+        return date + " " + iso.substr(11, 8);
+    }
+
+    // "h:mm:ss", with whole days before it.
+    std::string duration(long long seconds) const {
+        if (seconds < 0)
+            return t.none;
+        const long long days = seconds / 86400;
+        seconds %= 86400;
+        std::string out;
+        if (days > 0)
+            out = substituted(t.days, std::to_string(days)) + " ";
+        out += std::to_string(seconds / 3600) + ":";
+        const long long minutes = seconds / 60 % 60;
+        const long long rest = seconds % 60;
+        out += (minutes < 10 ? "0" : "") + std::to_string(minutes) + ":";
+        out += (rest < 10 ? "0" : "") + std::to_string(rest);
+        return out;
+    }
+
+    // "45.68724° N, 9.66871° E" linked to a web map at that place.
+    std::string positionLink(double latitude, double longitude) const {
+        if (!std::isfinite(latitude) || !std::isfinite(longitude))
+            return t.none;
+        const std::string lat = fixedText(latitude, 5);
+        const std::string lon = fixedText(longitude, 5);
+        std::string out = "<a href=\"https://www.openstreetmap.org/?mlat=" + lat +
+                          "&amp;mlon=" + lon + "#map=17/" + lat + "/" + lon + "\" title=\"" +
+                          escaped(t.openInMap) + "\">";
+        out += fixed(std::abs(latitude), 5) + "\xC2\xB0" + unitSpace +
+               (latitude < 0 ? t.south : t.north) + ", ";
+        out += fixed(std::abs(longitude), 5) + "\xC2\xB0" + unitSpace +
+               (longitude < 0 ? t.west : t.east);
+        return out + "</a>";
+    }
+
+    const ReportTexts& t;
+};
+
+// A wideband record among the highest, with its place in the track.
+struct Highest {
+    float value = 0.0f;
+    std::size_t order = 0;
+    const MeasurementRecord* record = nullptr;
+};
+
+// What a first pass over the track finds: how far the pictures reach.
+struct TrackShape {
+    std::size_t records = 0;
+    double south = std::numeric_limits<double>::infinity();
+    double north = -std::numeric_limits<double>::infinity();
+    double west = std::numeric_limits<double>::infinity();
+    double east = -std::numeric_limits<double>::infinity();
+    double latitudeSum = 0.0;
+    double lengthM = 0.0; // along the route; the gap between segments is not driven
+    std::array<double, channelSlots> low{}, high{};
+    std::array<bool, channelSlots> anyValue{};
+    std::vector<Highest> highest; // highest first; on a tie the earlier
+    const MeasurementRecord* first = nullptr;
+    const MeasurementRecord* last = nullptr;
+};
+
+// Walks the survey records with the distance driven up to each.
+template <class Visit> void forEachPlace(const LoggedTrack& track, Visit visit) {
+    std::size_t order = 0;
+    int previousSegment = 0;
+    double latitude = 0.0, longitude = 0.0, along = 0.0;
+    forEachSurveyRecord(track, [&](const MeasurementRecord& record, int segment) {
+        const double lat = toDecimalDegrees(record.latitude);
+        const double lon = toDecimalDegrees(record.longitude);
+        if (segment == previousSegment) {
+            const double step = greatCircleMetres(latitude, longitude, lat, lon);
+            if (std::isfinite(step))
+                along += step;
+        }
+        previousSegment = segment;
+        latitude = lat;
+        longitude = lon;
+        visit(record, order++, lat, lon, along);
+    });
+}
+
+TrackShape trackShape(const LoggedTrack& track) {
+    TrackShape shape;
+    shape.low.fill(std::numeric_limits<double>::infinity());
+    shape.high.fill(-std::numeric_limits<double>::infinity());
+    forEachPlace(track, [&](const MeasurementRecord& record, std::size_t order, double lat,
+                            double lon, double along) {
+        ++shape.records;
+        shape.south = std::min(shape.south, lat);
+        shape.north = std::max(shape.north, lat);
+        shape.west = std::min(shape.west, lon);
+        shape.east = std::max(shape.east, lon);
+        shape.latitudeSum += lat;
+        shape.lengthM = along;
+        if (!shape.first)
+            shape.first = &record;
+        shape.last = &record;
+        for (std::size_t b = 0; b < channelSlots; ++b) {
+            const double v = record.values[b];
+            if (!std::isfinite(v))
+                continue;
+            shape.low[b] = std::min(shape.low[b], v);
+            shape.high[b] = std::max(shape.high[b], v);
+            shape.anyValue[b] = true;
+        }
+        const float wideband = record.values[0];
+        if (!std::isfinite(wideband))
+            return;
+        auto& highest = shape.highest;
+        if (highest.size() == highestCount && !(wideband > highest.back().value))
+            return;
+        if (highest.size() == highestCount)
+            highest.pop_back();
+        auto at = std::find_if(highest.begin(), highest.end(),
+                               [&](const Highest& h) { return wideband > h.value; });
+        highest.insert(at, Highest{wideband, order, &record});
+    });
+    return shape;
+}
+
+// Longitude and latitude to map units: equirectangular, the longitudes shrunk by the
+// cosine of the mean latitude so that a short route keeps its shape, north up, fitted
+// into the picture.
+struct Projection {
+    double width = pictureWidth;
+    double height = 0.0;
+    double west = 0.0, north = 0.0;
+    double shrink = 1.0; // cos(mean latitude)
+    double scale = 1.0;  // units per degree of latitude
+    double left = 0.0, top = 0.0;
+
+    double x(double longitude) const { return left + (longitude - west) * shrink * scale; }
+    double y(double latitude) const { return top + (north - latitude) * scale; }
+    double metresPerUnit() const { return metresPerDegree / scale; }
+};
+
+Projection projection(const TrackShape& shape) {
+    constexpr double margin = 26.0;
+    // A route of one spot still shows as a place in a few hundred metres of its own.
+    constexpr double smallestSpan = 0.002;
+    Projection p;
+    const double meanLatitude = shape.latitudeSum / double(std::max<std::size_t>(shape.records, 1));
+    p.shrink = std::max(0.01, std::cos(meanLatitude * pi / 180.0));
+    double spanX = (shape.east - shape.west) * p.shrink;
+    double spanY = shape.north - shape.south;
+    p.west = shape.west;
+    p.north = shape.north;
+    if (std::max(spanX, spanY) < smallestSpan) {
+        p.west -= (smallestSpan - spanX) / 2.0 / p.shrink;
+        p.north += (smallestSpan - spanY) / 2.0;
+        spanX = spanY = smallestSpan;
+    }
+    const double innerWidth = p.width - 2.0 * margin;
+    const double innerHeight = std::clamp(innerWidth * spanY / std::max(spanX, 1e-9), 260.0, 600.0);
+    p.height = innerHeight + 2.0 * margin;
+    p.scale = std::min(innerWidth / std::max(spanX, 1e-9), innerHeight / std::max(spanY, 1e-9));
+    p.left = margin + (innerWidth - spanX * p.scale) / 2.0;
+    p.top = margin + (innerHeight - spanY * p.scale) / 2.0;
+    return p;
+}
+
+// The map's colour ranges of a band: the statistics' own, else those the KML map makes
+// with its default colours.
+std::vector<RangeCount> mapRanges(const LoggedTrack& track, const BandStatistics& band,
+                                  int bandNumber) {
+    if (!band.ranges.empty())
+        return band.ranges;
+    std::vector<RangeCount> ranges;
+    for (const LevelRange& range :
+         bandLevelRanges(defaultColourLevels(), band.limit, minimumFieldStrength(track.probeName),
+                         kmlUnitText(track), bandNumber))
+        ranges.push_back(RangeCount{range.folderName, range.colour, range.lowerBound, 0});
+    return ranges;
+}
+
+class ReportPage {
+public:
+    ReportPage(OutputFile& out, const LoggedTrack& track, const SurveyStatistics& statistics,
+               const ReportTexts& texts, int mapBand)
+        : out_(out), track_(track), statistics_(statistics), t_(texts), notation_(texts),
+          bands_(std::min<std::size_t>(statistics.bands.size(), channelSlots)) {
+        mapBand_ = mapBand >= 0 && std::size_t(mapBand) < bands_ ? std::size_t(mapBand) : 0;
+    }
+
+    void write() {
+        shape_ = trackShape(track_);
+        draw();
+        head();
+        facts();
+        statisticsTable();
+        map();
+        levelCharts();
+        rangeCharts();
+        highest();
+        html_ += "<footer>";
+        appendText(html_, t_.madeWith);
+        html_ += "</footer>\n</body>\n</html>\n";
+        flush(true);
+    }
+
+private:
+    void flush(bool always = false) {
+        if (always || html_.size() >= flushSize) {
+            out_.write(html_);
+            html_.clear();
+        }
+    }
+
+    void text(const char* words) { appendText(html_, words); }
+
+    // A second pass: the pictures' points, thinned as they come.
+    void draw() {
+        projection_ = projection(shape_);
+        byDistance_ = shape_.lengthM > 0.0;
+        const double xEnd = byDistance_ ? shape_.lengthM / 1000.0
+                                        : double(std::max<std::size_t>(shape_.records, 1) - 1);
+        std::vector<ChartThinning> charts(bands_, ChartThinning(0.0, xEnd, reportChartColumns));
+        MapThinning dots(2.0, reportMapPoints);
+        forEachPlace(track_, [&](const MeasurementRecord& record, std::size_t order, double lat,
+                                 double lon, double along) {
+            dots.add(projection_.x(lon), projection_.y(lat), record.values[mapBand_]);
+            const double x = byDistance_ ? along / 1000.0 : double(order);
+            for (std::size_t b = 0; b < bands_; ++b)
+                charts[b].add(x, record.values[b]);
+        });
+        mapPoints_ = dots.points();
+        mapCell_ = dots.cellSize();
+        mapThinned_ = mapPoints_.size() < dots.added();
+        for (const ChartThinning& chart : charts) {
+            chartPoints_.push_back(chart.points());
+            chartsThinned_ = chartsThinned_ || chartPoints_.back().size() < chart.added();
+        }
+    }
+
+    void head() {
+        html_ += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"";
+        html_ += t_.languageCode;
+        html_ += "\" xml:lang=\"";
+        html_ += t_.languageCode;
+        html_ += "\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+                 "<meta name=\"generator\" content=\"Kestrova\"/>\n<title>";
+        text(t_.title);
+        if (!statistics_.probe.empty()) {
+            html_ += rangeDash;
+            appendText(html_, statistics_.probe);
+        }
+        html_ += "</title>\n<style>";
+        html_ += styleSheet;
+        html_ += "</style>\n</head>\n<body>\n<h1>";
+        text(t_.title);
+        html_ += "</h1>\n";
+    }
+
+    void factRow(const char* className, const char* label, const std::string& valueHtml) {
+        html_ += "<tr class=\"";
+        html_ += className;
+        html_ += "\"><th scope=\"row\">";
+        text(label);
+        html_ += "</th><td>" + valueHtml + "</td></tr>\n";
+    }
+
+    void facts() {
+        html_ += "<h2>";
+        text(t_.facts);
+        html_ += "</h2>\n<table class=\"facts\" id=\"facts\">\n<tbody>\n";
+        factRow("probe", t_.probe,
+                statistics_.probe.empty() ? std::string(t_.none) : escaped(statistics_.probe));
+        factRow("unit", t_.unit, statistics_.unit ? escaped(*statistics_.unit) : t_.none);
+        std::string period = t_.none;
+        if (statistics_.start && statistics_.end)
+            period = notation_.dateTime(*statistics_.start) + rangeDash +
+                     notation_.dateTime(*statistics_.end) + " " + t_.utc;
+        factRow("period", t_.period, period);
+        long long from = 0, to = 0;
+        std::string duration = t_.none;
+        if (statistics_.start && statistics_.end && isoSeconds(*statistics_.start, from) &&
+            isoSeconds(*statistics_.end, to))
+            duration = notation_.duration(to - from);
+        factRow("duration", t_.duration, duration);
+        factRow("distance", t_.distance, notation_.kilometres(statistics_.distanceM));
+        factRow("records", t_.records, std::to_string(statistics_.records));
+        factRow("segments", t_.segments, std::to_string(statistics_.segments));
+        html_ += "</tbody>\n</table>\n";
+        flush();
+    }
+
+    std::string unitText() const {
+        return statistics_.unit ? escaped(*statistics_.unit) : std::string();
+    }
+
+    // A field value in a table cell, marked when it reaches the band's limit.
+    std::string valueCell(std::optional<double> value, float limit) const {
+        if (!value)
+            return "<td>" + std::string(t_.none) + "</td>";
+        if (*value >= double(limit))
+            return "<td class=\"over\">" + std::string(overMark) + notation_.value(*value) +
+                   "</td>";
+        return "<td>" + notation_.value(*value) + "</td>";
+    }
+
+    template <class Cell> void bandRow(const char* className, const char* label, Cell cell) {
+        html_ += "<tr class=\"";
+        html_ += className;
+        html_ += "\"><th scope=\"row\">";
+        text(label);
+        html_ += "</th>";
+        for (std::size_t b = 0; b < bands_; ++b)
+            html_ += cell(statistics_.bands[b]);
+        html_ += "</tr>\n";
+    }
+
+    static std::optional<double> wider(const std::optional<float>& v) {
+        return v ? std::optional<double>(*v) : std::nullopt;
+    }
+
+    void statisticsTable() {
+        html_ += "<h2>";
+        text(t_.statistics);
+        html_ += "</h2>\n";
+        if (bands_ == 0) {
+            html_ += "<p class=\"empty\">";
+            text(t_.noRecords);
+            html_ += "</p>\n";
+            return;
+        }
+        if (statistics_.unit) {
+            html_ += "<p class=\"note\">" + filled(t_.valuesIn, unitText()) + "</p>\n";
+        }
+        html_ += "<table class=\"statistics\" id=\"statistics\">\n<thead><tr><th></th>";
+        for (std::size_t b = 0; b < bands_; ++b) {
+            html_ += "<th scope=\"col\">";
+            appendText(html_, statistics_.bands[b].name);
+            html_ += "</th>";
+        }
+        html_ += "</tr></thead>\n<tbody>\n";
+        const auto plain = [](const std::string& s) { return "<td>" + s + "</td>"; };
+        bandRow("limit", t_.limit,
+                [&](const BandStatistics& s) { return plain(notation_.value(s.limit)); });
+        bandRow("count", t_.count,
+                [&](const BandStatistics& s) { return plain(std::to_string(s.count)); });
+        bandRow("min", t_.minimum,
+                [&](const BandStatistics& s) { return valueCell(wider(s.min), s.limit); });
+        bandRow("max", t_.maximum,
+                [&](const BandStatistics& s) { return valueCell(wider(s.max), s.limit); });
+        bandRow("max-time", t_.maximumTime, [&](const BandStatistics& s) {
+            return plain(s.maxAt ? notation_.dateTime(s.maxAt->time) : t_.none);
+        });
+        bandRow("max-position", t_.maximumPosition, [&](const BandStatistics& s) {
+            return plain(s.maxAt ? notation_.positionLink(s.maxAt->latitude, s.maxAt->longitude)
+                                 : t_.none);
+        });
+        bandRow("mean", t_.mean,
+                [&](const BandStatistics& s) { return valueCell(s.mean, s.limit); });
+        bandRow("rms", t_.rms, [&](const BandStatistics& s) { return valueCell(s.rms, s.limit); });
+        bandRow("median", t_.median,
+                [&](const BandStatistics& s) { return valueCell(wider(s.median), s.limit); });
+        bandRow("p95", t_.percentile95,
+                [&](const BandStatistics& s) { return valueCell(wider(s.p95), s.limit); });
+        bandRow("at-limit", t_.atOrAboveLimit,
+                [&](const BandStatistics& s) { return plain(std::to_string(s.atOrAboveLimit)); });
+        bandRow("at-limit-share", t_.shareAtOrAboveLimit, [&](const BandStatistics& s) {
+            return plain(s.shareAtOrAboveLimit ? notation_.percent(*s.shareAtOrAboveLimit)
+                                               : t_.none);
+        });
+        bandRow("at-limit-distance", t_.distanceAtOrAboveLimit, [&](const BandStatistics& s) {
+            return plain(notation_.kilometres(s.distanceAtOrAboveLimitM));
+        });
+        html_ += "</tbody>\n</table>\n<p class=\"note\">";
+        text(t_.overLimitNote);
+        html_ += "</p>\n";
+        flush();
+    }
+
+    void svgOpen(const char* className, double width, double height, const std::string& label) {
+        html_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"picture ";
+        html_ += className;
+        html_ += "\" viewBox=\"0 0 ";
+        appendCoordinate(html_, width);
+        html_ += " ";
+        appendCoordinate(html_, height);
+        html_ += "\" role=\"img\" aria-label=\"" + label + "\">\n";
+    }
+
+    // content is markup; extra, further attributes.
+    void svgText(double x, double y, const std::string& content, const char* anchor = "start",
+                 const char* extra = "") {
+        html_ += "<text x=\"";
+        appendCoordinate(html_, x);
+        html_ += "\" y=\"";
+        appendCoordinate(html_, y);
+        html_ += "\"";
+        if (std::string_view(anchor) != "start") {
+            html_ += " text-anchor=\"";
+            html_ += anchor;
+            html_ += "\"";
+        }
+        html_ += extra;
+        html_ += ">" + content + "</text>\n";
+    }
+
+    std::string colourOf(double value, const std::vector<RangeCount>& ranges) const {
+        if (ranges.empty() || !std::isfinite(value))
+            return noRangeColour;
+        return cssColour(ranges[rangeIndex(value, ranges)].colour);
+    }
+
+    void map() {
+        html_ += "<h2>";
+        text(t_.map);
+        html_ += "</h2>\n";
+        if (shape_.records == 0) {
+            html_ += "<p class=\"empty\">";
+            text(t_.noRecords);
+            html_ += "</p>\n";
+            return;
+        }
+        std::vector<RangeCount> ranges;
+        std::string bandName;
+        if (bands_ > 0) {
+            const BandStatistics& band = statistics_.bands[mapBand_];
+            ranges = mapRanges(track_, band, static_cast<int>(mapBand_) + 1);
+            bandName = escaped(band.name);
+        }
+        const Projection& p = projection_;
+        html_ += "<figure class=\"map\">\n<figcaption>";
+        if (bands_ > 0)
+            html_ += filled(t_.mapCaption, "<b>" + bandName + "</b>") + " ";
+        text(t_.mapNoBase);
+        if (mapThinned_) {
+            html_ += " ";
+            text(t_.mapThinned);
+        }
+        html_ += "</figcaption>\n";
+        // Under the map a strip for the scale bar and the north arrow, so that neither
+        // hides a point.
+        constexpr double strip = 34.0;
+        svgOpen("map", p.width, p.height + strip, escaped(t_.map));
+        html_ += "<rect x=\"0\" y=\"0\" width=\"";
+        appendCoordinate(html_, p.width);
+        html_ += "\" height=\"";
+        appendCoordinate(html_, p.height);
+        html_ += "\" fill=\"#f5f7f9\" stroke=\"#8a9099\"/>\n";
+
+        // Ascending values, so the highest lie on top; one group per run of a colour.
+        const double radius = std::clamp(mapCell_ * 0.75, 2.8, 6.0);
+        std::string radiusText;
+        appendCoordinate(radiusText, radius);
+        std::string colour;
+        html_ += "<g class=\"points\" stroke=\"#333\" stroke-width=\"0.4\">\n";
+        for (const MapPoint& point : mapPoints_) {
+            const std::string c = colourOf(point.value, ranges);
+            if (c != colour) {
+                if (!colour.empty())
+                    html_ += "</g>\n";
+                html_ += "<g fill=\"" + c + "\">\n";
+                colour = c;
+            }
+            html_ += "<circle cx=\"";
+            appendCoordinate(html_, point.x);
+            html_ += "\" cy=\"";
+            appendCoordinate(html_, point.y);
+            html_ += "\" r=\"" + radiusText + "\"/>\n";
+            flush();
+        }
+        if (!colour.empty())
+            html_ += "</g>\n";
+        html_ += "</g>\n";
+
+        // Start: a ring; end: a square.
+        const auto place = [&](const MeasurementRecord* r) {
+            return std::make_pair(p.x(toDecimalDegrees(r->longitude)),
+                                  p.y(toDecimalDegrees(r->latitude)));
+        };
+        const auto [startX, startY] = place(shape_.first);
+        const auto [endX, endY] = place(shape_.last);
+        html_ += "<g fill=\"none\" stroke=\"#111\" stroke-width=\"1.8\">\n<circle class=\"start\" "
+                 "cx=\"";
+        appendCoordinate(html_, startX);
+        html_ += "\" cy=\"";
+        appendCoordinate(html_, startY);
+        html_ += "\" r=\"7\"/>\n<rect class=\"end\" x=\"";
+        appendCoordinate(html_, endX - 6.0);
+        html_ += "\" y=\"";
+        appendCoordinate(html_, endY - 6.0);
+        html_ += "\" width=\"12\" height=\"12\"/>\n</g>\n";
+
+        // North arrow, right.
+        html_ += "<g class=\"north\" transform=\"translate(";
+        appendCoordinate(html_, p.width - 14.0);
+        html_ += " ";
+        appendCoordinate(html_, p.height + 20.0);
+        html_ += ")\"><path d=\"M0 -12 L5 4 L0 0 L-5 4 Z\" fill=\"#222\"/>";
+        html_ += "<text x=\"-9\" y=\"4\" text-anchor=\"end\" font-weight=\"bold\">";
+        text(t_.north);
+        html_ += "</text></g>\n";
+
+        // Scale bar, left: the longest round length up to a quarter of the width.
+        const double metresPerUnit = p.metresPerUnit();
+        const double most = p.width / 4.0 * metresPerUnit;
+        const double length = roundBelow(most);
+        const double units = length / metresPerUnit;
+        const std::string label =
+            length >= 1000.0 ? notation_.fixed(length / 1000.0, 0) + unitSpace + "km"
+                             : notation_.fixed(length, length >= 1.0 ? 0 : 2) + unitSpace + "m";
+        html_ += "<g class=\"scale\" transform=\"translate(2 ";
+        appendCoordinate(html_, p.height + 22.0);
+        html_ += ")\"><path d=\"M0 -6 V0 H";
+        appendCoordinate(html_, units);
+        html_ += " V-6\" fill=\"none\" stroke=\"#111\" stroke-width=\"1.6\"/>";
+        html_ += "<text x=\"";
+        appendCoordinate(html_, units + 6.0);
+        html_ += "\" y=\"0\">" + label + "</text></g>\n</svg>\n";
+
+        legend(ranges, bandName);
+        html_ += "</figure>\n";
+        flush();
+    }
+
+    static std::string swatch(const std::string& colour) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"swatch\" width=\"14\" "
+               "height=\"14\" viewBox=\"0 0 14 14\"><circle cx=\"7\" cy=\"7\" r=\"5.5\" fill=\"" +
+               colour + "\" stroke=\"#333\" stroke-width=\"0.8\"/></svg>";
+    }
+
+    void legend(const std::vector<RangeCount>& ranges, const std::string& bandName) {
+        html_ += "<table class=\"legend\">\n<thead><tr><th></th><th scope=\"col\">";
+        if (ranges.empty())
+            text(t_.range);
+        else
+            html_ += filled(t_.legend, bandName);
+        html_ += "</th><th scope=\"col\">";
+        text(t_.records);
+        html_ += "</th></tr></thead>\n<tbody>\n";
+        for (std::size_t i = ranges.size(); i-- > 0;) {
+            const RangeCount& range = ranges[i];
+            html_ += "<tr class=\"range\"><td>" + swatch(cssColour(range.colour)) + "</td><td>";
+            appendText(html_, range.folder);
+            html_ += "</td><td class=\"count\">" + std::to_string(range.count) + "</td></tr>\n";
+        }
+        html_ += "<tr><td><svg xmlns=\"http://www.w3.org/2000/svg\" class=\"swatch\" width=\"14\" "
+                 "height=\"14\" viewBox=\"0 0 14 14\"><circle cx=\"7\" cy=\"7\" r=\"5\" "
+                 "fill=\"none\" stroke=\"#111\" stroke-width=\"1.6\"/></svg></td><td>";
+        text(t_.start);
+        html_ += "</td><td></td></tr>\n<tr><td><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                 "class=\"swatch\" width=\"14\" height=\"14\" viewBox=\"0 0 14 14\"><rect x=\"2\" "
+                 "y=\"2\" width=\"10\" height=\"10\" fill=\"none\" stroke=\"#111\" "
+                 "stroke-width=\"1.6\"/></svg></td><td>";
+        text(t_.end);
+        html_ += "</td><td></td></tr>\n</tbody>\n</table>\n";
+    }
+
+    void levelCharts() {
+        html_ += "<h2>";
+        text(t_.levels);
+        html_ += "</h2>\n";
+        if (shape_.records == 0 || bands_ == 0) {
+            html_ += "<p class=\"empty\">";
+            text(t_.noRecords);
+            html_ += "</p>\n";
+            return;
+        }
+        html_ += "<p class=\"note\">";
+        text(byDistance_ ? t_.levelsByDistance : t_.levelsByRecord);
+        if (chartsThinned_) {
+            html_ += " ";
+            text(t_.chartThinned);
+        }
+        html_ += "</p>\n";
+        for (std::size_t b = 0; b < bands_; ++b)
+            levelChart(b);
+    }
+
+    void levelChart(std::size_t b) {
+        constexpr double height = 210.0, left = 60.0, right = 12.0, top = 16.0, bottom = 40.0;
+        const double plotWidth = pictureWidth - left - right; // reportChartColumns wide
+        const double plotHeight = height - top - bottom;
+        const BandStatistics& band = statistics_.bands[b];
+        const std::vector<ChartPoint>& points = chartPoints_[b];
+
+        const double xEnd = byDistance_ ? shape_.lengthM / 1000.0
+                                        : double(std::max<std::size_t>(shape_.records, 2) - 1);
+        const double low = shape_.anyValue[b] ? shape_.low[b] : 0.0;
+        const double high = shape_.anyValue[b] ? shape_.high[b] : 0.0;
+        const double limit = band.limit;
+        // The limit is drawn unless it would squeeze the values into the bottom quarter.
+        const bool limitShown = std::isfinite(limit) && limit > 0.0 && limit <= 4.0 * high;
+        double yLow = std::min(0.0, low);
+        double yHigh = std::max(high, limitShown ? limit : high) * 1.1;
+        if (!(yHigh > yLow))
+            yHigh = yLow + 1.0;
+        const double yStep = niceStep(yHigh - yLow, 5.0);
+        yHigh = std::ceil(yHigh / yStep - 1e-9) * yStep;
+        const double xStep = niceStep(xEnd, 8.0);
+
+        const auto px = [&](double x) { return left + x / xEnd * plotWidth; };
+        const auto py = [&](double y) { return top + (yHigh - y) / (yHigh - yLow) * plotHeight; };
+
+        html_ += "<figure class=\"level\">\n<figcaption><b>";
+        appendText(html_, band.name);
+        html_ += "</b></figcaption>\n";
+        svgOpen("level", pictureWidth, height, escaped(band.name));
+        // Grid and axes.
+        html_ += "<g stroke=\"#d5d9de\" stroke-width=\"0.8\">\n";
+        const int yDecimals = stepDecimals(yStep);
+        for (double y = std::ceil(yLow / yStep - 1e-9) * yStep; y <= yHigh + yStep * 1e-6;
+             y += yStep) {
+            html_ += "<path d=\"M";
+            appendCoordinate(html_, left);
+            html_ += " ";
+            appendCoordinate(html_, py(y));
+            html_ += " H";
+            appendCoordinate(html_, left + plotWidth);
+            html_ += "\"/>\n";
+        }
+        const int xDecimals = stepDecimals(xStep);
+        for (double x = 0.0; x <= xEnd + xStep * 1e-6; x += xStep) {
+            html_ += "<path d=\"M";
+            appendCoordinate(html_, px(x));
+            html_ += " ";
+            appendCoordinate(html_, top);
+            html_ += " V";
+            appendCoordinate(html_, top + plotHeight);
+            html_ += "\"/>\n";
+        }
+        html_ += "</g>\n<rect x=\"";
+        appendCoordinate(html_, left);
+        html_ += "\" y=\"";
+        appendCoordinate(html_, top);
+        html_ += "\" width=\"";
+        appendCoordinate(html_, plotWidth);
+        html_ += "\" height=\"";
+        appendCoordinate(html_, plotHeight);
+        html_ += "\" fill=\"none\" stroke=\"#8a9099\"/>\n";
+        for (double y = std::ceil(yLow / yStep - 1e-9) * yStep; y <= yHigh + yStep * 1e-6;
+             y += yStep)
+            svgText(left - 5.0, py(y) + 4.0,
+                    notation_.fixed(std::abs(y) < yStep * 1e-6 ? 0.0 : y, yDecimals), "end");
+        for (double x = 0.0; x <= xEnd + xStep * 1e-6; x += xStep)
+            svgText(px(x), top + plotHeight + 15.0, notation_.fixed(x, xDecimals), "middle");
+        svgText(left + plotWidth / 2.0, height - 6.0,
+                escaped(byDistance_ ? t_.distanceAxis : t_.recordAxis), "middle",
+                " class=\"axis\"");
+        svgText(4.0, top - 4.0, unitText(), "start", " class=\"unit\"");
+
+        // The values.
+        if (!points.empty()) {
+            html_ += "<polyline class=\"values\" fill=\"none\" stroke=\"";
+            html_ += lineColour;
+            html_ += "\" stroke-width=\"1.2\" stroke-linejoin=\"round\" points=\"";
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                if (i > 0)
+                    html_ += " ";
+                appendCoordinate(html_, px(points[i].x));
+                html_ += ",";
+                appendCoordinate(html_, py(points[i].y));
+            }
+            html_ += "\"/>\n";
+        }
+        // Dots where a line alone would not show a value: few points, or a value at the
+        // limit (red, above the dashed line, so it shows in black and white too).
+        const bool fewPoints = points.size() <= 60;
+        html_ += "<g class=\"dots\">\n";
+        for (const ChartPoint& point : points) {
+            const bool over = point.y >= limit;
+            if (!fewPoints && !over)
+                continue;
+            html_ += "<circle cx=\"";
+            appendCoordinate(html_, px(point.x));
+            html_ += "\" cy=\"";
+            appendCoordinate(html_, py(point.y));
+            html_ += over ? "\" r=\"2.2\" fill=\"" : "\" r=\"1.8\" fill=\"";
+            html_ += over ? limitColour : lineColour;
+            html_ += "\"/>\n";
+        }
+        html_ += "</g>\n";
+
+        const std::string limitValue =
+            notation_.value(limit) +
+            (statistics_.unit ? unitSpace + *statistics_.unit : std::string());
+        if (limitShown) {
+            html_ += "<path class=\"limit\" d=\"M";
+            appendCoordinate(html_, left);
+            html_ += " ";
+            appendCoordinate(html_, py(limit));
+            html_ += " H";
+            appendCoordinate(html_, left + plotWidth);
+            html_ += "\" stroke=\"";
+            html_ += limitColour;
+            html_ += "\" stroke-width=\"1.4\" stroke-dasharray=\"7 4\"/>\n";
+            svgText(left + plotWidth - 4.0, py(limit) - 4.0,
+                    escaped(substituted(t_.limitLine, limitValue)), "end",
+                    " class=\"limit-label\" font-weight=\"bold\"");
+        } else if (std::isfinite(limit)) {
+            svgText(left + plotWidth - 4.0, top + 12.0,
+                    escaped(substituted(t_.limitAbove, limitValue)), "end",
+                    " class=\"limit-label\"");
+        }
+        html_ += "</svg>\n</figure>\n";
+        flush();
+    }
+
+    void rangeCharts() {
+        html_ += "<h2>";
+        text(t_.ranges);
+        html_ += "</h2>\n";
+        if (bands_ == 0) {
+            html_ += "<p class=\"empty\">";
+            text(t_.noRecords);
+            html_ += "</p>\n";
+            return;
+        }
+        for (std::size_t b = 0; b < bands_; ++b)
+            rangeChart(statistics_.bands[b]);
+    }
+
+    void rangeChart(const BandStatistics& band) {
+        constexpr double rowHeight = 19.0, top = 6.0, labelEnd = 248.0, barStart = 254.0,
+                         barMost = 300.0;
+        const std::size_t rows = band.ranges.size();
+        const double height = top * 2.0 + rowHeight * double(std::max<std::size_t>(rows, 1));
+        // Shares of the records the ranges hold, which add up to 100 %.
+        std::size_t most = 0, total = 0;
+        for (const RangeCount& range : band.ranges) {
+            most = std::max(most, range.count);
+            total += range.count;
+        }
+
+        html_ += "<figure class=\"ranges\">\n<figcaption><b>";
+        appendText(html_, band.name);
+        html_ += "</b></figcaption>\n";
+        svgOpen("ranges", pictureWidth, height, escaped(band.name));
+        // Highest range on top, as in the map's legend.
+        for (std::size_t row = 0; row < rows; ++row) {
+            const RangeCount& range = band.ranges[rows - 1 - row];
+            const double y = top + rowHeight * double(row);
+            svgText(labelEnd, y + 13.0, escaped(range.folder), "end");
+            const double length = most == 0 ? 0.0 : barMost * double(range.count) / double(most);
+            html_ += "<rect class=\"bar\" x=\"";
+            appendCoordinate(html_, barStart);
+            html_ += "\" y=\"";
+            appendCoordinate(html_, y + 2.0);
+            html_ += "\" width=\"";
+            appendCoordinate(html_, std::max(length, 0.8));
+            html_ += "\" height=\"";
+            appendCoordinate(html_, rowHeight - 5.0);
+            html_ += "\" fill=\"" + cssColour(range.colour) +
+                     "\" stroke=\"#333\" stroke-width=\"0.6\"/>\n";
+            std::string count = std::to_string(range.count);
+            if (total > 0)
+                count +=
+                    " (" + notation_.percent(100.0 * double(range.count) / double(total)) + ")";
+            svgText(barStart + std::max(length, 0.8) + 6.0, y + 13.0, count);
+        }
+        html_ += "</svg>\n</figure>\n";
+        flush();
+    }
+
+    void highest() {
+        html_ += "<h2>";
+        html_ += filled(t_.highest, bands_ > 0 ? escaped(statistics_.bands[0].name)
+                                               : escaped(track_.bandNames[0]));
+        html_ += "</h2>\n";
+        if (shape_.highest.empty() || bands_ == 0) {
+            html_ += "<p class=\"empty\">";
+            text(t_.noRecords);
+            html_ += "</p>\n";
+            return;
+        }
+        html_ += "<table class=\"highest\" id=\"highest\">\n<thead><tr><th scope=\"col\">";
+        text(t_.rank);
+        html_ += "</th><th scope=\"col\">";
+        text(t_.time);
+        html_ += "</th><th scope=\"col\">";
+        text(t_.position);
+        html_ += "</th>";
+        for (std::size_t b = 0; b < bands_; ++b) {
+            html_ += "<th scope=\"col\">";
+            appendText(html_, statistics_.bands[b].name);
+            if (statistics_.unit)
+                html_ += " (" + unitText() + ")";
+            html_ += "</th>";
+        }
+        html_ += "</tr></thead>\n<tbody>\n";
+        std::size_t rank = 0;
+        for (const Highest& h : shape_.highest) {
+            const MeasurementRecord& r = *h.record;
+            html_ += "<tr><td>" + std::to_string(++rank) + "</td><td>" +
+                     notation_.dateTime(isoTime(r.gpsTime)) + "</td><td class=\"text\">" +
+                     notation_.positionLink(toDecimalDegrees(r.latitude),
+                                            toDecimalDegrees(r.longitude)) +
+                     "</td>";
+            for (std::size_t b = 0; b < bands_; ++b)
+                html_ += valueCell(double(r.values[b]), statistics_.bands[b].limit);
+            html_ += "</tr>\n";
+        }
+        html_ += "</tbody>\n</table>\n";
+    }
+
+    OutputFile& out_;
+    const LoggedTrack& track_;
+    const SurveyStatistics& statistics_;
+    const ReportTexts& t_;
+    Notation notation_;
+    std::size_t bands_;
+    std::size_t mapBand_ = 0;
+    std::string html_;
+
+    TrackShape shape_;
+    Projection projection_;
+    bool byDistance_ = false;
+    std::vector<MapPoint> mapPoints_;
+    double mapCell_ = 2.0;
+    bool mapThinned_ = false;
+    std::vector<std::vector<ChartPoint>> chartPoints_;
+    bool chartsThinned_ = false;
+};
+
+} // namespace
+
+WriteOutcome exportReport(const std::string& path, const LoggedTrack& track,
+                          const SurveyStatistics& statistics, ReportLanguage language,
+                          int mapBand) {
+    WriteOutcome outcome;
+    OutputFile out(path);
+    if (!out.isOpen()) {
+        outcome.failures.push_back({out.name(), out.error()});
+        return outcome;
+    }
+    ReportPage(out, track, statistics, reportTexts(language), mapBand).write();
+    if (!out.finish())
+        outcome.failures.push_back({out.name(), out.error()});
+    return outcome;
+}
+
+} // namespace kestrova

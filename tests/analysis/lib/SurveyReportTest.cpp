@@ -1,0 +1,558 @@
+#include "SurveyReport.h"
+#include "FileBytes.h"
+#include "FileSizeLimit.h"
+#include "StrictXml.h"
+#include "TempDir.h"
+#include "TrackFixtures.h"
+
+#include <gtest/gtest.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+namespace {
+
+using test::coordinate;
+using test::mixedTrack;
+using test::readFile;
+using test::record;
+using test::recordTime;
+using test::TempDir;
+
+const std::array<float, channelSlots> limits = {2.0f, 1.0f, 1.0f, 1.0f};
+const std::string overMark = "\xE2\x96\xB2 "; // "▲ "
+const std::string nbsp = "\xC2\xA0";
+
+// The written report read back as XML, asked with XPath: h is XHTML, s is SVG.
+class Page {
+public:
+    explicit Page(const std::string& bytes)
+        : doc_(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "report.html", nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_HUGE)) {
+        if (!doc_)
+            return;
+        context_ = xmlXPathNewContext(doc_);
+        xmlXPathRegisterNs(context_, BAD_CAST "h", BAD_CAST "http://www.w3.org/1999/xhtml");
+        xmlXPathRegisterNs(context_, BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
+    }
+    ~Page() {
+        if (context_)
+            xmlXPathFreeContext(context_);
+        if (doc_)
+            xmlFreeDoc(doc_);
+    }
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    bool parsed() const { return doc_ != nullptr; }
+
+    // The string value of the expression, whitespace at both ends removed.
+    std::string text(const std::string& xpath) const {
+        xmlXPathObjectPtr result = evaluate("string(" + xpath + ")");
+        std::string s = result && result->stringval ? (const char*)result->stringval : "";
+        xmlXPathFreeObject(result);
+        const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+        while (!s.empty() && blank(s.back()))
+            s.pop_back();
+        s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
+        return s;
+    }
+
+    std::size_t count(const std::string& xpath) const {
+        xmlXPathObjectPtr result = evaluate("count(" + xpath + ")");
+        const double n = result ? result->floatval : -1.0;
+        xmlXPathFreeObject(result);
+        return static_cast<std::size_t>(n);
+    }
+
+    std::vector<std::string> texts(const std::string& xpath) const {
+        std::vector<std::string> out;
+        for (std::size_t i = 1; i <= count(xpath); ++i)
+            out.push_back(text("(" + xpath + ")[" + std::to_string(i) + "]"));
+        return out;
+    }
+
+    // The text of the statistics table's cell of a row (by class) and band (from 0).
+    std::string statistic(const std::string& row, int band) const {
+        return text(statisticCell(row, band));
+    }
+    bool marked(const std::string& row, int band) const {
+        return text(statisticCell(row, band) + "/@class") == "over";
+    }
+    std::string fact(const std::string& row) const {
+        return text("//h:table[@id='facts']//h:tr[@class='" + row + "']/h:td");
+    }
+
+private:
+    static std::string statisticCell(const std::string& row, int band) {
+        return "//h:table[@id='statistics']/h:tbody/h:tr[@class='" + row + "']/h:td[" +
+               std::to_string(band + 1) + "]";
+    }
+
+    xmlXPathObjectPtr evaluate(const std::string& xpath) const {
+        return context_ ? xmlXPathEvalExpression(BAD_CAST xpath.c_str(), context_) : nullptr;
+    }
+
+    xmlDocPtr doc_ = nullptr;
+    xmlXPathContextPtr context_ = nullptr;
+};
+
+// Two bands, two segments with a pause between, 0.01 degrees (1111.95 m) north from record
+// to record. Wideband against a limit of 2: 1, 2 (at the limit), 0.5, 3.5; the second band
+// against 1: 0.2, 0.4, 1 (at the limit, opening the second segment), 0.2.
+LoggedTrack handTrack() {
+    LoggedTrack track;
+    track.probeName = "EZ-4K-72";
+    track.channelCount = 2;
+    const std::array<std::array<float, channelSlots>, 4> values = {
+        {{1.0f, 0.2f, 0, 0}, {2.0f, 0.4f, 0, 0}, {0.5f, 1.0f, 0, 0}, {3.5f, 0.2f, 0, 0}}};
+    const RecordTime times[] = {recordTime(9, 7, 3.2f), recordTime(9, 7, 4.0f),
+                                recordTime(10, 7, 0.0f), recordTime(10, 10, 5.9f)};
+    for (int k = 0; k < 4; ++k) {
+        if (k == 2)
+            track.records.push_back(MeasurementRecord::makePauseMarker());
+        MeasurementRecord r = record(values[k]);
+        r.latitude = coordinate(45, 30.0 + 0.6 * k, North);
+        r.segmentStart = k == 0 || k == 2;
+        r.gpsTime = times[k];
+        track.records.push_back(r);
+    }
+    return track;
+}
+
+// One record in the western hemisphere.
+LoggedTrack oneRecordTrack() {
+    LoggedTrack track;
+    track.probeName = "HZ-1K-71";
+    track.channelCount = 4;
+    MeasurementRecord r = record({0.75f, 0.03f, 0.0012f, 5.0f}, AmperePerMetre);
+    r.segmentStart = true;
+    r.latitude = coordinate(40, 42.6, North);
+    r.longitude = coordinate(74, 0.3, West);
+    r.gpsTime = recordTime(23, 59, 59.0f);
+    track.records.push_back(r);
+    return track;
+}
+
+std::string report(const LoggedTrack& track, ReportLanguage language = ReportLanguage::English,
+                   int mapBand = 0) {
+    TempDir dir;
+    const std::string path = dir.file("report.html");
+    EXPECT_TRUE(exportReport(path, track, surveyStatistics(track, limits), language, mapBand));
+    return readFile(path);
+}
+
+// Fails where the page would make a browser fetch anything, or run anything: the only
+// links allowed are those that open a position in a web map when clicked.
+::testing::AssertionResult fetchesNothing(const std::string& html) {
+    std::string lower = html;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* fetching : {"src=", "url(", "@import", "<link", "<script", "<img", "<iframe",
+                                 "<object", "<embed", "<use", "xlink:", "javascript:"}) {
+        const std::size_t at = lower.find(fetching);
+        if (at != std::string::npos)
+            return ::testing::AssertionFailure()
+                   << "\"" << fetching << "\" in " << html.substr(at > 40 ? at - 40 : 0, 120);
+    }
+    const std::string webMap = "href=\"https://www.openstreetmap.org/?mlat=";
+    for (std::size_t at = lower.find("href"); at != std::string::npos;
+         at = lower.find("href", at + 1)) {
+        if (html.compare(at, webMap.size(), webMap) != 0)
+            return ::testing::AssertionFailure() << "a link elsewhere: " << html.substr(at, 100);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SurveyReportContent, TheFactsOfAHandCheckedSurvey) {
+    const Page page(report(handTrack()));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.text("/h:html/@lang"), "en");
+    EXPECT_EQ(page.text("//h:h1"), "Field survey report");
+    EXPECT_EQ(page.fact("probe"), "EZ-4K-72");
+    EXPECT_EQ(page.fact("unit"), "V/m");
+    // The seconds are cut, as everywhere else times are shown.
+    EXPECT_EQ(page.fact("period"), "2020-03-05 09:07:03 \xE2\x80\x93 2020-03-05 10:10:05 UTC");
+    EXPECT_EQ(page.fact("duration"), "1:03:02");
+    // Two steps of 1111.95 m; the gap over the pause is not driven.
+    EXPECT_EQ(page.fact("distance"), "2.22" + nbsp + "km");
+    EXPECT_EQ(page.fact("records"), "4");
+    EXPECT_EQ(page.fact("segments"), "2");
+}
+
+TEST(SurveyReportContent, BandStatisticsWithTheValuesAtOrAboveTheLimitMarked) {
+    const Page page(report(handTrack()));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.texts("//h:table[@id='statistics']/h:thead//h:th[@scope='col']"),
+              (std::vector<std::string>{"WIDEBAND", "UMTS 2140"}));
+    struct Row {
+        const char* row;
+        std::string wideband, umts;
+        bool widebandMarked, umtsMarked;
+    };
+    const Row rows[] = {
+        {"limit", "2.00", "1.00", false, false},
+        {"count", "4", "4", false, false},
+        {"min", "0.50", "0.20", false, false},
+        {"max", "3.50", "1.00", true, true}, // 1.00: at the limit is marked
+        {"max-time", "2020-03-05 10:10:05", "2020-03-05 10:07:00", false, false},
+        {"mean", "1.75", "0.45", false, false},
+        {"rms", "2.09", "0.56", true, false}, // sqrt(17.5 / 4) reaches 2
+        {"median", "1.00", "0.20", false, false},
+        {"p95", "3.50", "1.00", true, true},
+        {"at-limit", "2", "1", false, false},
+        {"at-limit-share", "50.0" + nbsp + "%", "25.0" + nbsp + "%", false, false},
+        // The value at the limit opens a segment: no distance leads to it.
+        {"at-limit-distance", "2.22" + nbsp + "km", "0.00" + nbsp + "km", false, false},
+    };
+    for (const Row& r : rows) {
+        const std::string wideband = (r.widebandMarked ? overMark : "") + r.wideband;
+        const std::string umts = (r.umtsMarked ? overMark : "") + r.umts;
+        EXPECT_EQ(page.statistic(r.row, 0), wideband) << r.row;
+        EXPECT_EQ(page.statistic(r.row, 1), umts) << r.row;
+        EXPECT_EQ(page.marked(r.row, 0), r.widebandMarked) << r.row;
+        EXPECT_EQ(page.marked(r.row, 1), r.umtsMarked) << r.row;
+    }
+    EXPECT_EQ(page.statistic("max-position", 0),
+              "45.53000\xC2\xB0" + nbsp + "N, 9.25000\xC2\xB0" + nbsp + "E");
+    EXPECT_EQ(page.text("//h:tr[@class='max-position']/h:td[1]/h:a/@href"),
+              "https://www.openstreetmap.org/?mlat=45.53000&mlon=9.25000#map=17/45.53000/9.25000");
+}
+
+TEST(SurveyReportContent, ItalianTextsNumbersAndDates) {
+    const std::string html = report(handTrack(), ReportLanguage::Italian);
+    const Page page(html);
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.text("/h:html/@lang"), "it");
+    EXPECT_EQ(page.text("//h:h1"), "Rapporto di rilevamento del campo");
+    EXPECT_EQ(page.text("//h:table[@id='facts']//h:tr[@class='unit']/h:th"),
+              "Unit\xC3\xA0 di misura");
+    EXPECT_EQ(page.fact("period"), "05/03/2020 09:07:03 \xE2\x80\x93 05/03/2020 10:10:05 UTC");
+    EXPECT_EQ(page.fact("distance"), "2,22" + nbsp + "km");
+    EXPECT_EQ(page.text("//h:tr[@class='median']/h:th"), "Mediana");
+    EXPECT_EQ(page.statistic("rms", 0), overMark + "2,09");
+    EXPECT_EQ(page.statistic("at-limit-share", 1), "25,0" + nbsp + "%");
+    EXPECT_EQ(page.statistic("max-time", 1), "05/03/2020 10:07:00");
+    // The link keeps the decimal point the web map reads; the text takes the comma.
+    EXPECT_EQ(page.text("//h:tr[@class='max-position']/h:td[1]/h:a/@href"),
+              "https://www.openstreetmap.org/?mlat=45.53000&mlon=9.25000#map=17/45.53000/9.25000");
+    EXPECT_EQ(page.text("//h:tr[@class='max-position']/h:td[1]/h:a"),
+              "45,53000\xC2\xB0" + nbsp + "N, 9,25000\xC2\xB0" + nbsp + "E");
+    EXPECT_EQ(page.text("//h:h2[last()]"), "Le dieci misure pi\xC3\xB9 alte di WIDEBAND");
+    for (const char* english : {"Records", "Distance", "Maximum", "Range", "limit "})
+        EXPECT_EQ(html.find(english), std::string::npos) << english;
+}
+
+TEST(SurveyReportContent, OneRecordInTheWestAndSmallValues) {
+    for (ReportLanguage language : {ReportLanguage::English, ReportLanguage::Italian}) {
+        const bool english = language == ReportLanguage::English;
+        const Page page(report(oneRecordTrack(), language));
+        ASSERT_TRUE(page.parsed());
+        EXPECT_EQ(page.fact("unit"), "A/m");
+        EXPECT_EQ(page.fact("duration"), "0:00:00");
+        EXPECT_EQ(page.fact("distance"), english ? "0.00" + nbsp + "km" : "0,00" + nbsp + "km");
+        EXPECT_EQ(page.text("//h:table[@id='highest']//h:td[3]"),
+                  english ? "40.71000\xC2\xB0" + nbsp + "N, 74.00500\xC2\xB0" + nbsp + "W"
+                          : "40,71000\xC2\xB0" + nbsp + "N, 74,00500\xC2\xB0" + nbsp + "O");
+        EXPECT_EQ(page.text("//h:table[@id='highest']//h:td[3]/h:a/@href"),
+                  "https://www.openstreetmap.org/?mlat=40.71000&mlon=-74.00500"
+                  "#map=17/40.71000/-74.00500");
+        // Two decimals, unless they would show a field as nothing at all.
+        EXPECT_EQ(page.statistic("max", 1), english ? "0.03" : "0,03");
+        EXPECT_EQ(page.statistic("max", 2), english ? "0.0012" : "0,0012");
+        EXPECT_EQ(page.statistic("max", 3), overMark + (english ? "5.00" : "5,00"));
+        // One point, and a chart by record number: a route of one place has no length.
+        EXPECT_EQ(page.count("//s:svg[contains(@class,'map')]/s:g[@class='points']//s:circle"), 1u);
+        EXPECT_EQ(page.count("//s:svg[contains(@class,'level')]"), 4u);
+        EXPECT_EQ(page.text("(//s:svg[contains(@class,'level')])[1]/s:text[@class='axis']"),
+                  english ? "Record number" : "Numero di misura");
+    }
+}
+
+TEST(SurveyReportContent, AnEmptyTrackSaysSoInEverySection) {
+    LoggedTrack track;
+    track.probeName = "EZ-4K-72";
+    track.channelCount = 4;
+    const Page page(report(track));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.fact("records"), "0");
+    EXPECT_EQ(page.fact("period"), "\xE2\x80\x94");
+    EXPECT_EQ(page.fact("duration"), "\xE2\x80\x94");
+    EXPECT_EQ(page.fact("unit"), "\xE2\x80\x94");
+    EXPECT_EQ(page.statistic("count", 3), "0");
+    EXPECT_EQ(page.statistic("max", 0), "\xE2\x80\x94");
+    EXPECT_FALSE(page.marked("max", 0));
+    EXPECT_EQ(page.count("//s:svg[contains(@class,'map') or contains(@class,'level')]"), 0u);
+    EXPECT_EQ(page.texts("//h:p[@class='empty']"), (std::vector<std::string>(3, "No records.")));
+    EXPECT_EQ(page.count("//h:table[@id='highest']"), 0u);
+}
+
+TEST(SurveyReportContent, TheTenHighestWidebandRecordsTheEarlierFirstOnATie) {
+    LoggedTrack track;
+    track.probeName = "EZ-4K-72";
+    track.channelCount = 2;
+    for (int i = 0; i < 25; ++i) {
+        MeasurementRecord r = record({float(i % 12), i == 22 ? 1.0f : 0.0f, 0, 0});
+        r.segmentStart = i == 0;
+        r.latitude = coordinate(45, 30.0 + 0.01 * i, North);
+        r.gpsTime = recordTime(10, 0, float(i));
+        track.records.push_back(r);
+    }
+    const Page page(report(track));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.texts("//h:table[@id='highest']/h:tbody/h:tr/h:td[2]"),
+              (std::vector<std::string>{"2020-03-05 10:00:11", "2020-03-05 10:00:23",
+                                        "2020-03-05 10:00:10", "2020-03-05 10:00:22",
+                                        "2020-03-05 10:00:09", "2020-03-05 10:00:21",
+                                        "2020-03-05 10:00:08", "2020-03-05 10:00:20",
+                                        "2020-03-05 10:00:07", "2020-03-05 10:00:19"}));
+    std::vector<std::string> wideband;
+    for (const char* value : {"11", "11", "10", "10", "9", "9", "8", "8", "7", "7"})
+        wideband.push_back(overMark + value + ".00");
+    EXPECT_EQ(page.texts("//h:table[@id='highest']/h:tbody/h:tr/h:td[4]"), wideband);
+    // Every band's value, marked against its own limit (1 for the second band).
+    EXPECT_EQ(page.text("//h:table[@id='highest']/h:tbody/h:tr[4]/h:td[5]"), overMark + "1.00");
+    EXPECT_EQ(page.text("//h:table[@id='highest']/h:tbody/h:tr[3]/h:td[5]"), "0.00");
+}
+
+TEST(SurveyReportPictures, MapPointsInTheColoursOfTheChosenBandsRanges) {
+    struct Case {
+        int mapBand;
+        const char* legend;
+        std::vector<std::string> fills; // of the point groups, drawn in this order
+    };
+    // Limit 2: 0.5 in (0.4, 0.7], 1 in (0.7, 1], 2 in (1, 2], 3.5 above; a band out of
+    // range falls back to the wideband.
+    const std::vector<std::string> wideband = {"#ffdf00", "#ffa500", "#ff4500", "#ff0000"};
+    const Case cases[] = {
+        {0, "Ranges of WIDEBAND", wideband},
+        {-1, "Ranges of WIDEBAND", wideband},
+        {2, "Ranges of WIDEBAND", wideband},
+        // Limit 1: 0.2 (as a float just above 0.2) in (0.2, 0.35], 0.4 in (0.35, 0.5], 1 in
+        // (0.5, 1].
+        {1, "Ranges of UMTS 2140", {"#ffdf00", "#ffa500", "#ff4500"}},
+    };
+    for (const Case& c : cases) {
+        const Page page(report(handTrack(), ReportLanguage::English, c.mapBand));
+        ASSERT_TRUE(page.parsed());
+        const std::string points = "//s:svg[contains(@class,'map')]/s:g[@class='points']";
+        EXPECT_EQ(page.count(points + "//s:circle"), 4u) << c.mapBand;
+        EXPECT_EQ(page.texts(points + "/s:g/@fill"), c.fills) << c.mapBand;
+        EXPECT_EQ(page.text("//h:table[@class='legend']/h:thead//h:th[2]"), c.legend);
+        // Highest range first, with the statistics' counts; start and end last.
+        const std::vector<std::string> ranges =
+            page.texts("//h:table[@class='legend']//h:tr[@class='range']/h:td[2]");
+        ASSERT_FALSE(ranges.empty());
+        EXPECT_EQ(ranges.front(), c.mapBand == 1 ? "[X > 1 V/m]" : "[X > 2 V/m]");
+        EXPECT_EQ(ranges.back(), "[0 V/m < X \xE2\x89\xA4 0.15 V/m]");
+    }
+}
+
+TEST(SurveyReportPictures, LevelChartsDrawTheLimitOrSayItIsAbove) {
+    // 3.5 against 2 and 1 against 1: both lines drawn, by distance; the values at or above
+    // the limit get a dot of their own.
+    const Page page(report(handTrack()));
+    ASSERT_TRUE(page.parsed());
+    const std::string charts = "//s:svg[contains(@class,'level')]";
+    EXPECT_EQ(page.count(charts), 2u);
+    EXPECT_EQ(page.count(charts + "/s:path[@class='limit']"), 2u);
+    EXPECT_EQ(page.texts(charts + "/s:text[@class='limit-label']"),
+              (std::vector<std::string>{"limit 2.00" + nbsp + "V/m", "limit 1.00" + nbsp + "V/m"}));
+    EXPECT_EQ(page.text("(" + charts + ")[1]/s:text[@class='axis']"),
+              "Distance along the route (km)");
+    EXPECT_EQ(page.count("(" + charts + ")[1]/s:g[@class='dots']/s:circle[@fill='#c0392b']"), 2u);
+    EXPECT_EQ(page.count("(" + charts + ")[2]/s:g[@class='dots']/s:circle[@fill='#c0392b']"), 1u);
+    EXPECT_EQ(page.count("(" + charts + ")[1]/s:g[@class='dots']/s:circle"), 4u);
+
+    // Values far below the limit keep the chart's height; the limit is named above it.
+    LoggedTrack low = handTrack();
+    for (MeasurementRecord& r : low.records)
+        r.values = {0.3f, 0.1f, 0.0f, 0.0f};
+    const Page lowPage(report(low, ReportLanguage::Italian));
+    ASSERT_TRUE(lowPage.parsed());
+    EXPECT_EQ(lowPage.count(charts + "/s:path[@class='limit']"), 0u);
+    EXPECT_EQ(lowPage.text("(" + charts + ")[1]/s:text[@class='limit-label']"),
+              "limite 2,00" + nbsp + "V/m, sopra il grafico");
+}
+
+TEST(SurveyReportPictures, RecordsPerRangeAsBars) {
+    const LoggedTrack track = handTrack();
+    const SurveyStatistics statistics = surveyStatistics(track, limits);
+    TempDir dir;
+    ASSERT_TRUE(exportReport(dir.file("r.html"), track, statistics, ReportLanguage::English));
+    const Page page(readFile(dir.file("r.html")));
+    ASSERT_TRUE(page.parsed());
+    ASSERT_EQ(page.count("//s:svg[contains(@class,'ranges')]"), 2u);
+    for (std::size_t b = 0; b < 2; ++b) {
+        const std::string chart =
+            "(//s:svg[contains(@class,'ranges')])[" + std::to_string(b + 1) + "]";
+        const auto& ranges = statistics.bands[b].ranges;
+        ASSERT_EQ(page.count(chart + "/s:rect[@class='bar']"), ranges.size());
+        // Highest range on top: the labels are the folder names in reverse.
+        std::vector<std::string> labels;
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+            labels.push_back(it->folder);
+        std::vector<std::string> texts = page.texts(chart + "/s:text");
+        std::vector<std::string> shown;
+        for (std::size_t i = 0; i < texts.size(); i += 2)
+            shown.push_back(texts[i]);
+        EXPECT_EQ(shown, labels);
+    }
+    // The wideband: the ranges hold the two records that open no segment, 2 (in (1, 2])
+    // and 3.5 (above 2).
+    const std::string wideband = "(//s:svg[contains(@class,'ranges')])[1]";
+    EXPECT_EQ(page.text(wideband + "/s:text[2]"), "1 (50.0" + nbsp + "%)");
+    EXPECT_EQ(page.text(wideband + "/s:text[4]"), "1 (50.0" + nbsp + "%)");
+    EXPECT_EQ(page.text(wideband + "/s:text[6]"), "0 (0.0" + nbsp + "%)");
+    EXPECT_EQ(page.text(wideband + "/s:rect[1]/@fill"), "#ff0000");
+}
+
+// Markup every reader takes: strict XML, nothing fetched, outside text escaped, the same
+// bytes for the same input.
+TEST(SurveyReportMarkup, EveryReportIsSelfContainedXml) {
+    LoggedTrack empty;
+    empty.channelCount = 4;
+    LoggedTrack nasty = mixedTrack(600, "E<&\"'>\x01\xff script");
+    nasty.bandNames[1] = "<b>&amp;";
+    const std::pair<const char*, LoggedTrack> tracks[] = {
+        {"empty", empty},       {"one record", oneRecordTrack()},
+        {"hand", handTrack()},  {"mixed", mixedTrack(3000, "HZ-1K-71")},
+        {"nasty names", nasty},
+    };
+    for (const auto& [name, track] : tracks) {
+        for (ReportLanguage language : {ReportLanguage::English, ReportLanguage::Italian}) {
+            TempDir dir;
+            const SurveyStatistics statistics = surveyStatistics(track, limits);
+            ASSERT_TRUE(exportReport(dir.file("a.html"), track, statistics, language)) << name;
+            ASSERT_TRUE(exportReport(dir.file("b.html"), track, statistics, language)) << name;
+            const std::string html = readFile(dir.file("a.html"));
+            EXPECT_EQ(html, readFile(dir.file("b.html"))) << name;
+            EXPECT_EQ(test::xmlProblem(html), "") << name;
+            EXPECT_TRUE(fetchesNothing(html)) << name;
+            EXPECT_EQ(
+                html.rfind("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"", 0), 0u)
+                << name;
+            EXPECT_NE(html.find("<meta charset=\"utf-8\"/>"), std::string::npos) << name;
+            EXPECT_NE(html.find("@page { size: A4; margin: 15mm; }"), std::string::npos) << name;
+        }
+    }
+    const Page page(report(nasty));
+    ASSERT_TRUE(page.parsed());
+    // As text, never as markup: a control and a byte that is no UTF-8 become U+FFFD.
+    EXPECT_EQ(page.fact("probe"), "E<&\"'>\xEF\xBF\xBD\xEF\xBF\xBD script");
+    EXPECT_EQ(page.text("//h:table[@id='statistics']//h:th[@scope='col'][2]"), "<b>&amp;");
+    EXPECT_EQ(page.count("//h:b[.='&amp;']"), 0u);
+}
+
+// A week of logging once a second: pictures thinned to a bounded number of points, the
+// one spike above the limit still drawn, and a file of a few megabytes at most.
+TEST(SurveyReportLarge, AWeekAtOneRecordASecondStaysSmallAndKeepsItsSpike) {
+    constexpr std::size_t count = 600000, spike = 345678;
+    LoggedTrack track;
+    track.probeName = "EZ-4K-72";
+    track.channelCount = 4;
+    track.records.reserve(count + count / 3600 + 1);
+    MeasurementRecord r = record({0, 0, 0, 0});
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && i % 3600 == 0)
+            track.records.push_back(MeasurementRecord::makePauseMarker());
+        const double t = double(i);
+        r.segmentStart = i % 3600 == 0;
+        r.latitude = fromDecimalDegrees(45.5 + 0.08 * std::sin(t * 0.00011), false);
+        r.longitude = fromDecimalDegrees(9.2 + 0.12 * std::sin(t * 0.00007 + 1.0), true);
+        const float base = 0.4f + 0.3f * float(std::sin(t * 0.01));
+        r.values = {base, base / 2, base / 3, base / 4};
+        if (i == spike)
+            r.values[0] = 50.0f;
+        r.gpsTime = recordTime(int(i / 3600 % 24), int(i / 60 % 60), float(i % 60));
+        r.gpsTime.day = 1 + int(i / 86400);
+        track.records.push_back(r);
+    }
+    TempDir dir;
+    const std::string path = dir.file("week.html");
+    ASSERT_TRUE(
+        exportReport(path, track, surveyStatistics(track, limits), ReportLanguage::English));
+    track = LoggedTrack();
+    EXPECT_LT(std::filesystem::file_size(path), 5u * 1000 * 1000);
+    const std::string html = readFile(path);
+    EXPECT_TRUE(fetchesNothing(html));
+    const Page page(html);
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.fact("records"), "600000");
+    EXPECT_EQ(page.fact("duration"), "6 d 22:39:59");
+
+    const std::string points = "//s:svg[contains(@class,'map')]/s:g[@class='points']";
+    EXPECT_LE(page.count(points + "//s:circle"), reportMapPoints);
+    EXPECT_GT(page.count(points + "//s:circle"), 100u);
+    // Only the spike is above the wideband limit, and it is drawn last, on top.
+    EXPECT_EQ(page.count(points + "/s:g[@fill='#ff0000']/s:circle"), 1u);
+    EXPECT_EQ(page.text(points + "/s:g[last()]/@fill"), "#ff0000");
+
+    const std::string charts = "//s:svg[contains(@class,'level')]";
+    ASSERT_EQ(page.count(charts), 4u);
+    for (std::size_t b = 1; b <= 4; ++b) {
+        const std::string line =
+            page.text("(" + charts + ")[" + std::to_string(b) + "]/s:polyline/@points");
+        EXPECT_LE(std::count(line.begin(), line.end(), ' ') + 1, long(2 * reportChartColumns));
+    }
+    EXPECT_EQ(page.count("(" + charts + ")[1]/s:g[@class='dots']/s:circle"), 1u);
+    EXPECT_EQ(page.text("//h:table[@id='highest']/h:tbody/h:tr[1]/h:td[4]"), overMark + "50.00");
+    EXPECT_NE(html.find("each column of a chart shows the lowest and the highest"),
+              std::string::npos);
+}
+
+TEST(SurveyReportFailure, UnwritablePathsAreNamed) {
+    TempDir dir;
+    std::vector<std::string> paths = {dir.file("absent/report.html"), dir.path().string()};
+    if (std::filesystem::exists("/dev/full"))
+        paths.push_back("/dev/full");
+    const LoggedTrack track = handTrack();
+    for (const std::string& path : paths) {
+        const WriteOutcome outcome =
+            exportReport(path, track, surveyStatistics(track, limits), ReportLanguage::English);
+        EXPECT_FALSE(outcome) << path;
+        ASSERT_EQ(outcome.failures.size(), 1u) << path;
+        EXPECT_EQ(outcome.failures[0].path, path);
+        EXPECT_NE(outcome.failures[0].error, 0) << path;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a temporary file stayed";
+}
+
+TEST(SurveyReportFailure, AFailedWriteLeavesThePreviousFile) {
+    TempDir dir;
+    const std::string path = dir.file("report.html");
+    test::writeFile(path, "previous report\n");
+    const LoggedTrack track = mixedTrack(3000, "EZ-4K-72");
+    WriteOutcome outcome;
+    {
+        test::FileSizeLimit limit(16 * 1024);
+        outcome =
+            exportReport(path, track, surveyStatistics(track, limits), ReportLanguage::Italian);
+    }
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].path, path);
+    EXPECT_EQ(outcome.failures[0].error, EFBIG);
+    EXPECT_EQ(readFile(path), "previous report\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "a temporary file stayed";
+}
+
+// (A text left out of either language's table is a compiler warning: -Wextra has
+// -Wmissing-field-initializers.)
+TEST(ReportTexts, ANameTakesThePlaceOfEachMark) {
+    EXPECT_EQ(substituted("Ranges of %1, %1", "GSM 940"), "Ranges of GSM 940, GSM 940");
+    EXPECT_EQ(substituted("100%", "x"), "100%");
+}
+
+} // namespace
+} // namespace kestrova
