@@ -58,16 +58,46 @@ bool writeChannel(XmlOutput& out, const LoggedTrack& track, int channel) {
     }
 
     BulkPrinter printer(out);
+    std::string text; // points printed directly, written in pieces
+    const std::string indent(64, '\t');
     auto printPoints = [&](std::size_t index, unsigned depth) {
         for (const MeasurementRecord& record : track.records) {
             if (record.pauseMarker)
                 continue;
-            pugi::xml_node node =
-                index == 0 ? addTrackPoint(printer.parent(), record)
-                           : addWaypoint(printer.parent(), record, pointName(record, channel),
-                                         pointDescription(record, bandName, channel));
-            printer.print(node, depth);
+            const std::string name = index == 0 ? std::string() : pointName(record, channel);
+            const std::string description =
+                index == 0 ? std::string() : pointDescription(record, bandName, channel);
+            if (depth + 1 > indent.size() || !printsVerbatim(name) ||
+                !printsVerbatim(description)) {
+                out.write(text);
+                text.clear();
+                pugi::xml_node node =
+                    index == 0 ? addTrackPoint(printer.parent(), record)
+                               : addWaypoint(printer.parent(), record, name, description);
+                printer.print(node, depth);
+                continue;
+            }
+            // The bytes the library prints for this point, made directly: the points are
+            // most of the file, and building each as a tree costs several times more.
+            const std::string_view in(indent.data(), depth);
+            text.append(in).append(index == 0 ? "<trkpt lat=\"" : "<wpt lat=\"");
+            appendGeneral(text, toDecimalDegrees(record.latitude), 17);
+            text.append("\" lon=\"");
+            appendGeneral(text, toDecimalDegrees(record.longitude), 17);
+            if (index == 0) {
+                text.append("\" />\n");
+            } else {
+                text.append("\">\n").append(in).append("\t<name>").append(name);
+                text.append("</name>\n").append(in).append("\t<desc>").append(description);
+                text.append("</desc>\n").append(in).append("</wpt>\n");
+            }
+            if (text.size() >= 64 * 1024) {
+                out.write(text);
+                text.clear();
+            }
         }
+        out.write(text);
+        text.clear();
     };
     if (out.writeSkeleton(skeleton, printPoints) != expected)
         out.fail();

@@ -306,6 +306,12 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
     std::vector<std::size_t> order(pointCount);
     std::vector<std::size_t> start;
     std::string name; // reused for every point name
+    std::string text; // placemarks printed directly, written in pieces
+    const std::string indent(64, '\t');
+    const auto flushText = [&] {
+        out.write(text);
+        text.clear();
+    };
     // Built again for each band rather than held for every record: a track of millions
     // of records would otherwise keep several times its own size in descriptions.
     std::string description;
@@ -342,10 +348,32 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
                 name += unitText;
             }
             description = makePointDescription(record);
-            printer.print(addPointPlacemark(printer.parent(), name, band.folders[f].styleId,
-                                            geoPointOf(record), description, true),
-                          depth);
+            const std::string& styleId = band.folders[f].styleId;
+            if (depth + 2 > indent.size() || !printsVerbatim(name) || !printsVerbatim(styleId) ||
+                description.find("]]>") != std::string::npos) {
+                flushText();
+                printer.print(addPointPlacemark(printer.parent(), name, styleId, geoPointOf(record),
+                                                description, true),
+                              depth);
+                continue;
+            }
+            // The bytes the library prints for this placemark, made directly: most of a
+            // map is placemarks, and building each as a tree costs several times more.
+            const std::string_view in(indent.data(), depth), in1(indent.data(), depth + 1);
+            text.append(in).append("<Placemark>\n").append(in1).append("<name>");
+            text.append(name).append("</name>\n").append(in1).append("<styleUrl>#");
+            text.append(styleId).append("</styleUrl>\n").append(in1);
+            text.append("<visibility>0</visibility>\n").append(in1);
+            text.append("<description><![CDATA[").append(description);
+            text.append("]]></description>\n").append(in1).append("<Point>\n");
+            text.append(in1).append("\t<coordinates>");
+            appendCoordinate(text, geoPointOf(record));
+            text.append("</coordinates>\n").append(in1).append("</Point>\n").append(in);
+            text.append("</Placemark>\n");
+            if (text.size() >= 64 * 1024)
+                flushText();
         }
+        flushText();
     };
     if (out.writeSkeleton(skeleton, printFolder) != placeholders.size() + 1)
         out.fail();

@@ -47,6 +47,15 @@ XmlOutput::writeSkeleton(const pugi::xml_document& skeleton,
     return count;
 }
 
+bool printsVerbatim(std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '&' || c == '<' || c == '>' || (u < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+            return false;
+    }
+    return true;
+}
+
 void BulkPrinter::print(pugi::xml_node child, unsigned depth) {
     out_.printNode(child, depth);
     scratch_.remove_child(child);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kestrova {
 
@@ -44,6 +45,11 @@ public:
     std::size_t writeSkeleton(const pugi::xml_document& skeleton,
                               const std::function<void(std::size_t index, unsigned depth)>& fill);
 };
+
+// True when the library would print the text of an element as it stands: nothing it
+// escapes (& < > and controls other than tab and line ends). Such text can be printed by
+// hand with the same bytes. (A CDATA section prints as it stands unless it holds "]]>".)
+bool printsVerbatim(std::string_view text);
 
 // Prints bulk children one at a time: each is built under parent() in a small scratch
 // document, printed at the placeholder's depth and dropped, so memory stays bounded.

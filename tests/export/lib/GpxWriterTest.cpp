@@ -68,7 +68,13 @@ TEST(GpxWriterGolden, MatchesHandWrittenFilesByteForByte) {
 
 TEST(GpxWriterStreaming, EqualsSavingTheWholeDocument) {
     // Enough points for the scratch document to be renewed a few times.
-    const LoggedTrack tracks[] = {goldenTrack(), mixedTrack(2500, gpxProbe), LoggedTrack{}};
+    // Band names with markup: their points take the library's own printing, not the direct one.
+    LoggedTrack markup = mixedTrack(300, gpxProbe);
+    markup.bandNames = {"W&B", "<2140>",
+                        "18\x01"
+                        "40",
+                        "940"};
+    const LoggedTrack tracks[] = {goldenTrack(), mixedTrack(2500, gpxProbe), LoggedTrack{}, markup};
     for (const LoggedTrack& base : tracks) {
         LoggedTrack track = base;
         track.channelCount = 4;

@@ -112,6 +112,12 @@ TEST(KmlWriterStreaming, EqualsSavingTheWholeDocument) {
     noBands.channelCount = 0;
     LoggedTrack oneBand = mixedTrack(200, "HZ-1K-71");
     oneBand.channelCount = 1;
+    // Band names with markup: their placemarks take the library's own printing.
+    LoggedTrack markup = mixedTrack(300, "EZ-4K-72");
+    markup.bandNames = {"W&B", "<2140>",
+                        "18\x01"
+                        "40",
+                        "940"};
     LoggedTrack markersOnly;
     markersOnly.channelCount = 4;
     markersOnly.records = {MeasurementRecord::makePauseMarker(),
@@ -125,6 +131,7 @@ TEST(KmlWriterStreaming, EqualsSavingTheWholeDocument) {
         {"no bands", noBands, defaultColourLevels(), goldenLimits},
         {"one band", oneBand, defaultColourLevels(), goldenLimits},
         {"markers only", markersOnly, defaultColourLevels(), goldenLimits},
+        {"markup in band names", markup, defaultColourLevels(), goldenLimits},
         {"empty", LoggedTrack{}, defaultColourLevels(), goldenLimits},
     };
     for (const StreamingCase& c : cases) {
