@@ -13,16 +13,6 @@ namespace kestrova {
 
 namespace {
 
-// A track can hold millions of records: the text goes to the file in pieces of this size.
-constexpr std::size_t chunkSize = 64 * 1024;
-
-void passOn(OutputFile& out, std::string& chunk) {
-    if (chunk.size() < chunkSize)
-        return;
-    out.write(chunk);
-    chunk.clear();
-}
-
 // Shortest text that reads back as the same value, with a point whatever the locale
 // (to_chars does not follow it). NaN or infinity is left empty: no reader agrees on them.
 template <class Number> void appendNumber(std::string& out, Number value) {
@@ -77,7 +67,7 @@ WriteOutcome exportCsv(const std::string& path, const LoggedTrack& track) {
     OutputFile out(path);
     if (out.isOpen()) {
         std::string chunk;
-        chunk.reserve(chunkSize + 1024);
+        chunk.reserve(OutputFile::pieceSize + 1024);
         chunk += "time,latitude,longitude";
         const int channels = std::min<int>(track.channelCount, channelSlots);
         for (int i = 0; i < channels; ++i) {
@@ -87,7 +77,7 @@ WriteOutcome exportCsv(const std::string& path, const LoggedTrack& track) {
         chunk += ",unit,battery_v,speed_kn,segment\r\n";
         forEachSurveyRecord(track, [&](const MeasurementRecord& record, int segment) {
             appendRow(chunk, track, record, segment);
-            passOn(out, chunk);
+            out.writePiece(chunk);
         });
         out.write(chunk);
     }

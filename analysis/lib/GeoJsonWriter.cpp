@@ -11,16 +11,6 @@ namespace kestrova {
 
 namespace {
 
-// A track can hold millions of records: the text goes to the file in pieces of this size.
-constexpr std::size_t chunkSize = 64 * 1024;
-
-void passOn(OutputFile& out, std::string& chunk) {
-    if (chunk.size() < chunkSize)
-        return;
-    out.write(chunk);
-    chunk.clear();
-}
-
 // "[lon,lat]": GeoJSON puts longitude first.
 void appendPosition(std::string& out, const MeasurementRecord& record) {
     out += '[';
@@ -80,7 +70,7 @@ void appendRouteLines(OutputFile& out, std::string& chunk, const LoggedTrack& tr
         }
         chunk += ',';
         appendPosition(chunk, record);
-        passOn(out, chunk);
+        out.writePiece(chunk);
     });
     if (inSegment >= 2)
         chunk += ']';
@@ -93,12 +83,12 @@ WriteOutcome exportGeoJson(const std::string& path, const LoggedTrack& track) {
     OutputFile out(path);
     if (out.isOpen()) {
         std::string chunk;
-        chunk.reserve(chunkSize + 4096);
+        chunk.reserve(OutputFile::pieceSize + 4096);
         chunk += "{\"type\":\"FeatureCollection\",\"features\":[\n";
         forEachSurveyRecord(track, [&](const MeasurementRecord& record, int segment) {
             appendPointFeature(chunk, track, record, segment);
             chunk += ",\n";
-            passOn(out, chunk);
+            out.writePiece(chunk);
         });
         chunk += R"({"type":"Feature","geometry":{"type":"MultiLineString","coordinates":[)";
         appendRouteLines(out, chunk, track);

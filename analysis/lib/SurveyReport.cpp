@@ -25,8 +25,6 @@ constexpr double metresPerDegree = earthRadiusM * pi / 180.0;
 // the text in the pictures prints at the size it is given.
 constexpr double pictureWidth = 680.0;
 constexpr std::size_t highestCount = 10;
-// Written out in pieces of about this size, so that the page is never held whole.
-constexpr std::size_t flushSize = 64 * 1024;
 
 const char* const overMark = "\xE2\x96\xB2 ";   // "▲ "
 const char* const unitSpace = "\xC2\xA0";       // no-break space
@@ -429,11 +427,14 @@ public:
     }
 
 private:
+    // Written out in pieces, so that the page is never held whole.
     void flush(bool always = false) {
-        if (always || html_.size() >= flushSize) {
-            out_.write(html_);
-            html_.clear();
+        if (!always) {
+            out_.writePiece(html_);
+            return;
         }
+        out_.write(html_);
+        html_.clear();
     }
 
     void text(const char* words) { appendText(html_, words); }

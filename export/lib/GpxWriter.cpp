@@ -91,10 +91,7 @@ bool writeChannel(XmlOutput& out, const LoggedTrack& track, int channel) {
                 text.append("</name>\n").append(in).append("\t<desc>").append(description);
                 text.append("</desc>\n").append(in).append("</wpt>\n");
             }
-            if (text.size() >= 64 * 1024) {
-                out.write(text);
-                text.clear();
-            }
+            out.writePiece(text);
         }
         out.write(text);
         text.clear();

@@ -99,10 +99,7 @@ void printRoute(XmlOutput& out, const LoggedTrack& track, unsigned depth) {
         }
         appendCoordinate(text, geoPointOf(record));
         text += '\n';
-        if (text.size() >= 64 * 1024) {
-            out.write(text);
-            text.clear();
-        }
+        out.writePiece(text);
     }
     close();
 }
@@ -370,8 +367,7 @@ WriteOutcome exportKml(XmlOutput& out, const LoggedTrack& track,
             appendCoordinate(text, geoPointOf(record));
             text.append("</coordinates>\n").append(in1).append("</Point>\n").append(in);
             text.append("</Placemark>\n");
-            if (text.size() >= 64 * 1024)
-                flushText();
+            out.writePiece(text);
         }
         flushText();
     };

@@ -28,6 +28,15 @@ public:
     const std::string& name() const { return name_; }
     void write(const void* data, std::size_t size);
     void write(const std::string& text) { write(text.data(), text.size()); }
+    // Writers gather their text in a string and hand it over in pieces: once it holds a
+    // piece (64 KiB), it is written and emptied; shorter text waits for more.
+    static constexpr std::size_t pieceSize = 64 * 1024;
+    void writePiece(std::string& text) {
+        if (text.size() < pieceSize)
+            return;
+        write(text);
+        text.clear();
+    }
     // Flushes and closes; true when the file was opened and every write, the flush and the
     // close succeeded.
     bool finish();
