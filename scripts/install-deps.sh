@@ -9,6 +9,7 @@ packages=(
     libqt5svg5-dev
     libpugixml-dev libgtest-dev
     libxml2-dev # a strict XML reader for the tests and fuzz targets
+    locales     # locale sources: the CSV and GeoJSON tests build a comma-decimal locale
     clang libclang-rt-14-dev
     xvfb xauth
     python3
