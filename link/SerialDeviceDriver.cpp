@@ -2,13 +2,23 @@
 
 #include "FtdiPort.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kestrova {
 
@@ -23,6 +33,8 @@ struct DriverState {
     std::vector<ListedDevice> devices;
     // Handles handed out and not yet closed: a stale or foreign handle fails cleanly.
     std::vector<QSerialPort*> openPorts;
+    // Why the last open was refused, for the connection's failure message.
+    QString openProblem;
 };
 
 DriverState& state() {
@@ -65,6 +77,7 @@ bool naturalLess(const QString& a, const QString& b) {
 void listDevices() {
     DriverState& s = state();
     s.devices.clear();
+    s.openProblem.clear();
     if (!s.explicitPath.isEmpty()) {
         s.devices.push_back({s.explicitPath, FtdiPort::converterDescription, "PORT"});
         return;
@@ -124,15 +137,37 @@ d2xx::Status KESTROVA_D2XX_CALL listDevicesEntry(void* argument1, void* argument
     return d2xx::badArgument;
 }
 
+#if defined(Q_OS_UNIX)
+QString currentUserName() {
+    if (const passwd* entry = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    const QString fromEnvironment = qEnvironmentVariable("USER");
+    return fromEnvironment.isEmpty() ? QStringLiteral("$USER") : fromEnvironment;
+}
+#endif
+
+// Asked of the system itself: the port's own error is the same for a refused permission
+// and for a device another program holds locked.
+QString accessProblem(const QString& portName) {
+#if defined(Q_OS_UNIX)
+    // A bare name is a device under /dev, as the serial port takes it.
+    const QString path =
+        portName.startsWith(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    const int error = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 ? 0 : errno;
+    return SerialDeviceDriver::permissionProblem(path, error, currentUserName());
+#else
+    Q_UNUSED(portName)
+    return {};
+#endif
+}
+
 d2xx::Status openPort(const QString& portName, d2xx::Handle* handle) {
+    state().openProblem.clear();
     auto* port = new QSerialPort(portName);
     if (!port->open(QIODevice::ReadWrite)) {
-        if (port->error() == QSerialPort::PermissionError)
-            qDebug() << "No permission to open" << portName << ":" << port->errorString()
-                     << "- the user needs to be in the group that owns the device"
-                     << "(dialout on Debian and Ubuntu)";
-        else
-            qDebug() << "Cannot open" << portName << ":" << port->errorString();
+        state().openProblem = accessProblem(portName);
+        qDebug().noquote() << "Cannot open" << portName << ":" << port->errorString()
+                           << state().openProblem;
         delete port;
         return d2xx::ioFailure;
     }
@@ -286,9 +321,38 @@ SerialDeviceDriver::listPorts(std::vector<SystemPort> ports) {
     return listed;
 }
 
+QString SerialDeviceDriver::openProblem() {
+    return state().openProblem;
+}
+
+QString SerialDeviceDriver::permissionProblem(const QString& devicePath, int error,
+                                              const QString& userName) {
+    if (error != EACCES && error != EPERM)
+        return {};
+#if defined(Q_OS_UNIX)
+    // Joining the group helps only when the group may read and write the device; joining
+    // the superuser's group is never the advice to give.
+    struct stat device {};
+    const mode_t readWrite = S_IRGRP | S_IWGRP;
+    if (::stat(QFile::encodeName(devicePath).constData(), &device) == 0 && device.st_gid != 0 &&
+        (device.st_mode & readWrite) == readWrite) {
+        if (const group* owner = ::getgrgid(device.st_gid))
+            return QCoreApplication::translate("ViewerUi",
+                                               "%1 belongs to the group %2; add your user to it: "
+                                               "sudo usermod -aG %2 %3, then log in again.")
+                .arg(devicePath, QString::fromLocal8Bit(owner->gr_name), userName);
+    }
+#else
+    Q_UNUSED(userName)
+#endif
+    return QCoreApplication::translate("ViewerUi", "You have no permission to read and write %1.")
+        .arg(devicePath);
+}
+
 d2xx::EntryPoints SerialDeviceDriver::entryPoints(const QString& devicePath) {
     state().explicitPath = devicePath;
     state().devices.clear();
+    state().openProblem.clear();
     d2xx::EntryPoints e;
     e.open = openEntry;
     e.openEx = openExEntry;

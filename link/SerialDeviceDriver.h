@@ -34,6 +34,16 @@ public:
     // that is missing, too long or taken already gets the stand-in "DEV" + position, so
     // that opening by serial number always finds exactly that port.
     static std::vector<Listed> listPorts(std::vector<SystemPort> ports);
+
+    // Why the system refused the last device the driver tried to open, told to the user
+    // (which device, which group owns it, how to join it); empty when the last open did
+    // not fail for lack of permission. Lack of permission is the usual first-run failure
+    // on Linux, where the converter's device belongs to the dialout group.
+    static QString openProblem();
+    // The text of openProblem for a device whose access check gave the errno value `error`
+    // (0 for none), for the user `userName`. The group is named only when joining it would
+    // help: it may read and write the device and it is not the superuser's group.
+    static QString permissionProblem(const QString& devicePath, int error, const QString& userName);
 };
 
 } // namespace kestrova

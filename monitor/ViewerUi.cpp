@@ -2,6 +2,7 @@
 
 #include "FtdiPort.h"
 #include "MessageBoxes.h"
+#include "SerialDeviceDriver.h"
 #include "frmAbout.h"
 #include "frmPBar.h"
 #include "ui_ViewerUi.h"
@@ -170,9 +171,16 @@ void ViewerUi::initialiseAfterSplash() {
 bool ViewerUi::openUsb() {
     if (session_.openPort())
         return true;
-    messageBoxes().critical(nullptr, QCoreApplication::translate("ViewerUi", "Warning"),
-                            QCoreApplication::translate("ViewerUi", "Cannot open USB ") +
-                                QStringLiteral("Q470"));
+    QString text =
+        QCoreApplication::translate("ViewerUi", "Cannot open USB ") + QStringLiteral("Q470");
+    // The system's own serial driver tells why it refused the device; the usual first-run
+    // failure on Linux, a user outside the device's group, gets its remedy below the text.
+    const QString problem = session_.port()->driver().kind == LinkDriver::Kind::SerialDevice
+                                ? SerialDeviceDriver::openProblem()
+                                : QString();
+    if (!problem.isEmpty())
+        text += QStringLiteral("\n\n") + problem;
+    messageBoxes().critical(nullptr, QCoreApplication::translate("ViewerUi", "Warning"), text);
     return false;
 }
 

@@ -7,13 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 
 using namespace kestrova;
+using kestrova::test::TempDir;
 
 namespace {
 
@@ -209,9 +218,131 @@ TEST(SerialDeviceDriver, PortDroppedWithoutClosingLetsGoOfTheDevice) {
         ASSERT_TRUE(open(first));
         FtdiPort second(driver);
         EXPECT_FALSE(open(second)) << "the device is held exclusively while open";
+        EXPECT_EQ(SerialDeviceDriver::openProblem(), "") << "held by another, not refused";
     } // first goes without closeDevice
     FtdiPort again(driver);
     EXPECT_TRUE(open(again));
     again.writeText("#BM?MES*");
     EXPECT_EQ(pty.receive(300), "#BM?MES*");
+}
+
+namespace {
+
+// A stand-in device file in a folder anyone may enter, in a group other than the
+// superuser's (the test's own group, or dialout when the test runs as root).
+struct GroupDevice {
+    GroupDevice() {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::all &
+                                                     ~std::filesystem::perms::others_write &
+                                                     ~std::filesystem::perms::group_write);
+        std::ofstream(path.toStdString()).put('\n');
+        gid_t gid = ::getegid();
+        if (gid == 0) {
+            const group* dialout = ::getgrnam("dialout");
+            gid = dialout ? dialout->gr_gid : 0;
+        }
+        if (gid != 0 && ::chown(path.toLocal8Bit().constData(), ::geteuid(), gid) == 0)
+            if (const group* g = ::getgrgid(gid))
+                groupName = QString::fromLocal8Bit(g->gr_name);
+    }
+    void setMode(mode_t mode) const { ASSERT_EQ(::chmod(path.toLocal8Bit().constData(), mode), 0); }
+
+    TempDir dir;
+    QString path = QString::fromStdString(dir.file("ttyUSB0"));
+    QString groupName; // empty when no such group could be given to the file
+};
+
+} // namespace
+
+// What the user is told when the system refuses a device: the group only when joining it
+// would help, nothing at all when the failure was not about permission.
+TEST(SerialDeviceDriver, PermissionProblemNamesTheGroupOnlyWhenJoiningItHelps) {
+    GroupDevice device;
+    if (device.groupName.isEmpty())
+        GTEST_SKIP() << "no group other than root to give the device file";
+    const QString join = device.path + " belongs to the group " + device.groupName +
+                         "; add your user to it: sudo usermod -aG " + device.groupName +
+                         " alice, then log in again.";
+    const QString noPermission = "You have no permission to read and write " + device.path + ".";
+    struct Case {
+        mode_t mode;
+        int error;
+        QString expected;
+        const char* why;
+    } cases[] = {
+        {0660, EACCES, join, "the group may read and write"},
+        {0060, EPERM, join, "refused either way"},
+        {0660, 0, "", "no error"},
+        {0660, ENOENT, "", "a missing device is not a permission problem"},
+        {0660, EBUSY, "", "neither is a busy one"},
+        {0600, EACCES, noPermission, "joining a group that may not read or write does not help"},
+        {0640, EACCES, noPermission, "nor one that may only read"},
+        {0620, EACCES, noPermission, "nor one that may only write (as pseudo-terminals' tty)"},
+    };
+    for (const Case& c : cases) {
+        device.setMode(c.mode);
+        EXPECT_EQ(SerialDeviceDriver::permissionProblem(device.path, c.error, "alice"), c.expected)
+            << c.why;
+    }
+}
+
+TEST(SerialDeviceDriver, PermissionProblemNeverAdvisesJoiningTheSuperusersGroup) {
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    ASSERT_EQ(null.st_gid, 0u) << "a device node of the superuser's group";
+    EXPECT_EQ(SerialDeviceDriver::permissionProblem("/dev/null", EACCES, "alice"),
+              "You have no permission to read and write /dev/null.");
+    EXPECT_EQ(SerialDeviceDriver::permissionProblem("/nonexistent/ttyUSB0", EACCES, "alice"),
+              "You have no permission to read and write /nonexistent/ttyUSB0.")
+        << "no group to name for what cannot be looked at";
+}
+
+// The real refusal, through the port as the program opens it. The superuser opens anything,
+// so the attempt runs in a child process that, when started as root, gives up its rights
+// for those of nobody (no groups of its own); the device lets its group alone in.
+TEST(SerialDeviceDriver, RefusedDeviceLeavesItsProblemForTheFailureMessage) {
+    GroupDevice device;
+    if (device.groupName.isEmpty())
+        GTEST_SKIP() << "no group other than root to give the device file";
+    device.setMode(0060);
+    const QString expected = device.path + " belongs to the group " + device.groupName +
+                             "; add your user to it: sudo usermod -aG ";
+    const auto attempt = [&] {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            std::cerr << "cannot drop the superuser's rights\n";
+            std::exit(2);
+        }
+        const auto open = [](const QString& path) {
+            LinkDriver driver;
+            driver.kind = LinkDriver::Kind::SerialDevice;
+            driver.devicePath = path;
+            FtdiPort port(driver);
+            return port.loadLibrary() == FtdiPort::PortOk &&
+                   port.findDevice() == FtdiPort::PortOk && port.openDevice() == FtdiPort::PortOk;
+        };
+        if (open(device.path)) {
+            std::cerr << "the device was not refused\n";
+            std::exit(3);
+        }
+        const QString problem = SerialDeviceDriver::openProblem();
+        if (!problem.startsWith(expected)) {
+            std::cerr << "problem: " << problem.toStdString() << "\n";
+            std::exit(4);
+        }
+        // The next attempt starts afresh: a missing device or one that opens leaves nothing.
+        if (open("/nonexistent/ttyUSB9") || !SerialDeviceDriver::openProblem().isEmpty()) {
+            std::cerr << "a missing device: " << SerialDeviceDriver::openProblem().toStdString()
+                      << "\n";
+            std::exit(5);
+        }
+        PseudoTerminal pty;
+        if (!open(pty.slavePath) || !SerialDeviceDriver::openProblem().isEmpty()) {
+            std::cerr << "an open device: " << SerialDeviceDriver::openProblem().toStdString()
+                      << "\n";
+            std::exit(6);
+        }
+        std::exit(0);
+    };
+    EXPECT_EXIT(attempt(), ::testing::ExitedWithCode(0), "");
 }

@@ -475,6 +475,14 @@ Setup Release: </translation>
         <source>no documents folder</source>
         <translation>no documents folder</translation>
     </message>
+    <message>
+        <source>%1 belongs to the group %2; add your user to it: sudo usermod -aG %2 %3, then log in again.</source>
+        <translation>%1 belongs to the group %2; add your user to it: sudo usermod -aG %2 %3, then log in again.</translation>
+    </message>
+    <message>
+        <source>You have no permission to read and write %1.</source>
+        <translation>You have no permission to read and write %1.</translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>

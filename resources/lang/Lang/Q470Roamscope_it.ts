@@ -475,6 +475,14 @@ Versione setup:</translation>
         <source>no documents folder</source>
         <translation>nessuna cartella Documenti</translation>
     </message>
+    <message>
+        <source>%1 belongs to the group %2; add your user to it: sudo usermod -aG %2 %3, then log in again.</source>
+        <translation>%1 appartiene al gruppo %2; aggiungi il tuo utente al gruppo: sudo usermod -aG %2 %3, poi esci e rientra nella sessione.</translation>
+    </message>
+    <message>
+        <source>You have no permission to read and write %1.</source>
+        <translation>Non hai il permesso di leggere e scrivere %1.</translation>
+    </message>
 </context>
 <context>
     <name>frmAbout</name>

@@ -1,0 +1,66 @@
+# The Debian package: `cpack -G DEB` in a built tree makes kestrova_<version>_amd64.deb with
+# the program, the exporter and its manual page, the simulated instrument (its pseudo-
+# terminal server and the driver library --simulate loads from beside the program), the
+# release data file, the desktop entry and the icon. packaging/check-package.sh installs,
+# runs and removes it.
+
+if(NOT UNIX OR APPLE)
+    return()
+endif()
+
+# The exporter's manual page, gzip'd as Debian's policy wants (no name or time stamp in
+# the header, so the package is the same from one build to the next).
+find_program(KESTROVA_GZIP gzip REQUIRED)
+set(kestrova_man_source ${CMAKE_CURRENT_BINARY_DIR}/packaging/kestrova-export.1)
+set(kestrova_man_page ${kestrova_man_source}.gz)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kestrova-export.1 ${kestrova_man_source} @ONLY)
+add_custom_command(
+    OUTPUT ${kestrova_man_page}
+    COMMAND ${KESTROVA_GZIP} -9 -n -f -k ${kestrova_man_source}
+    DEPENDS ${kestrova_man_source}
+    COMMENT "Compressing the kestrova-export manual page"
+    VERBATIM)
+add_custom_target(kestrova-export-man ALL DEPENDS ${kestrova_man_page})
+# Built with the exporter, so a tree built for the package always has it.
+add_dependencies(kestrova-export kestrova-export-man)
+install(FILES ${kestrova_man_page} DESTINATION share/man/man1)
+
+set(CPACK_PACKAGE_NAME kestrova)
+set(CPACK_PACKAGE_VENDOR "Kestrova developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "drive-by survey of radio-frequency fields with the ZMR-Q470-00 field monitor")
+set(CPACK_PACKAGE_CONTACT "Kestrova developers <developers@kestrova.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # kestrova_<version>_<architecture>.deb
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The long description under the summary; CPack indents it and marks the empty line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Kestrova connects to the ZMR-Q470-00 field monitor over its USB-serial converter, \
+shows the field values live while the car drives, warns with a sound when a value \
+reaches its alarm limit or the car is too fast for the sample distance, and keeps a \
+session log. Afterwards it turns the instrument's memory or a session log into GPX \
+tracks, a colour-coded KML map, GeoJSON, CSV and an HTML report; kestrova-export does \
+the same from the command line.
+
+A simulated instrument is included: kestrova --simulate, or q470-sim on a \
+pseudo-terminal.")
+
+# The libraries come from the binaries (dpkg-shlibdeps, in dpkg-dev); what the binaries do
+# not name is added by hand: the metric-compatible fonts the forms' Arial resolves to,
+# Qt's own translations of its standard dialogs and, for Qt 5, the audio back ends the
+# alarm tone plays through (without them the alarm is silent).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(DEFINED KESTROVA_QT AND KESTROVA_QT EQUAL 6)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "fonts-liberation2, qttranslations5-l10n, libqt5multimedia5-plugins")
+endif()
+
+include(CPack)
