@@ -1,4 +1,5 @@
 #include "Languages.h"
+#include "Qt5IniText.h"
 #include "SettingsFiles.h"
 
 #include <QLocale>
@@ -52,8 +53,9 @@ void writeLanguageSetting(const QString& path, const QString& code) {
             key.compare(QLatin1String("language"), Qt::CaseInsensitive) == 0)
             settings.remove(key);
     settings.setValue(QStringLiteral("language"), code);
-    if (settings.isWritable())
-        settings.sync();
+    if (settings.isWritable()) {
+        syncInQt5Form(settings);
+    }
 }
 
 } // namespace kestrova

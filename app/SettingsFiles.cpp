@@ -1,5 +1,7 @@
 #include "SettingsFiles.h"
 
+#include "Qt5IniText.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -49,8 +51,9 @@ public:
         settings_->setValue(key, value);
     }
     void sync() {
-        if (settings_)
-            settings_->sync();
+        if (!settings_)
+            return;
+        syncInQt5Form(*settings_);
     }
 
 private:

@@ -4,6 +4,8 @@
 #   fuzz/run.sh [seconds-per-target] [target...]
 #
 # KESTROVA_FUZZ_BUILD: build folder (default: build-fuzz beside fuzz/)
+# KESTROVA_QT:         5 or 6, the Qt the settings target is built with (default: as
+#                      the build folder was first configured, else 6 where installed)
 # KESTROVA_FUZZ_WORK:  scratch folder for new corpus entries, crash inputs and logs
 #                      (default: a fresh folder under /tmp). The committed seeds in
 #                      fuzz/corpus/ are only read.
@@ -17,7 +19,8 @@ seconds=${1:-60}
 build=${KESTROVA_FUZZ_BUILD:-$root/build-fuzz}
 work=${KESTROVA_FUZZ_WORK:-$(mktemp -d /tmp/kestrova-fuzz-run-XXXXXX)}
 
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja >/dev/null
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja \
+    ${KESTROVA_QT:+-DKESTROVA_QT=$KESTROVA_QT} >/dev/null
 cmake --build "$build" -j2
 
 # target name, corpus folder and dictionary

@@ -1,9 +1,15 @@
 #include "AlarmTone.h"
 
 #include <QApplication>
+#include <QBuffer>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QMediaDevices>
+#else
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>
-#include <QBuffer>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -28,18 +34,25 @@ AlarmTone::AlarmTone(bool windows10, QObject* parent)
 #else
     Q_UNUSED(windows10);
 #endif
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
     QAudioFormat format;
     format.setSampleRate(sampleRate);
     format.setChannelCount(1);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 samples are always PCM in the machine's byte order: little-endian here, as
+    // toneSamples writes them.
+    format.setSampleFormat(QAudioFormat::Int16);
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+#else
     format.setSampleSize(16);
     format.setCodec(QStringLiteral("audio/pcm"));
     format.setByteOrder(QAudioFormat::LittleEndian);
     format.setSampleType(QAudioFormat::SignedInt);
+    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+#endif
     if (device.isNull() || !device.isFormatSupported(format))
         return;
     samples_ = toneSamples(sampleRate);
-    output_ = std::make_unique<QAudioOutput>(device, format);
+    output_ = std::make_unique<Output>(device, format);
     buffer_ = std::make_unique<QBuffer>(&samples_);
     route_ = Route::AudioOutput;
 }

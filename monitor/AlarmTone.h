@@ -6,7 +6,11 @@
 #include <functional>
 #include <memory>
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+class QAudioSink;
+#else
 class QAudioOutput;
+#endif
 class QBuffer;
 
 namespace kestrova {
@@ -38,8 +42,13 @@ public:
     std::function<void()> toolkitBeep;
 
 private:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    using Output = QAudioSink; // Qt 6's raw PCM output; its QAudioOutput is a player's volume
+#else
+    using Output = QAudioOutput;
+#endif
     Route route_ = Route::ToolkitBeep;
-    std::unique_ptr<QAudioOutput> output_;
+    std::unique_ptr<Output> output_;
     std::unique_ptr<QBuffer> buffer_;
     QByteArray samples_;
 };

@@ -1,15 +1,50 @@
 #!/usr/bin/env bash
-# Configures and builds Kestrova.  Usage: scripts/build.sh [--sanitize]
-# The plain build goes to build/, the AddressSanitizer/UBSan build to build-asan/.
+# Configures and builds Kestrova.
+# Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER]
+# The plain build goes to build/, the AddressSanitizer/UBSan build to build-asan/; --dir
+# chooses another folder. --qt chooses the Qt version (default: 6 where installed, else 5);
+# a folder keeps the version it was first configured with until --qt says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build
 opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [ "${1:-}" = "--sanitize" ]; then
+sanitize=false
+qt=""
+custom_dir=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --sanitize) sanitize=true ;;
+    --qt)
+        [ $# -ge 2 ] || { echo "build.sh: --qt needs 5 or 6" >&2; exit 2; }
+        qt=$2
+        shift
+        ;;
+    --dir)
+        [ $# -ge 2 ] || { echo "build.sh: --dir needs a folder" >&2; exit 2; }
+        custom_dir=$2
+        shift
+        ;;
+    *)
+        echo "Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER]" >&2
+        exit 2
+        ;;
+    esac
+    shift
+done
+if $sanitize; then
     dir=build-asan
     opts=(-DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON)
 fi
+[ -n "$custom_dir" ] && dir=$custom_dir
+case "$qt" in
+"") ;;
+5 | 6) opts+=("-DKESTROVA_QT=$qt") ;;
+*)
+    echo "build.sh: --qt takes 5 or 6, not $qt" >&2
+    exit 2
+    ;;
+esac
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)

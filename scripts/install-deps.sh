@@ -7,6 +7,9 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qtbase5-dev libqt5serialport5-dev qtmultimedia5-dev qttools5-dev qttools5-dev-tools
     libqt5svg5-dev
+    # Qt 6, which the build prefers where installed (scripts/build.sh --qt 5|6 chooses)
+    qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libgl-dev
+    qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libpugixml-dev libgtest-dev
     libxml2-dev # a strict XML reader for the tests and fuzz targets
     locales     # locale sources: the CSV and GeoJSON tests build a comma-decimal locale

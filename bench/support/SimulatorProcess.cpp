@@ -30,8 +30,22 @@ SimulatorProcess::~SimulatorProcess() {
     }
 }
 
-void SimulatorProcess::Child::setupChildProcess() {
+// Run in the child between fork and exec.
+static void endWithParent() {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
+
+// Qt 6 takes the child's set-up as a function; Qt 5 as an override.
+SimulatorProcess::Child::Child() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    setChildProcessModifier(endWithParent);
+#endif
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+void SimulatorProcess::Child::setupChildProcess() {
+    endWithParent();
+}
+#endif
 
 } // namespace kestrova::bench

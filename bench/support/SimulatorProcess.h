@@ -24,8 +24,12 @@ public:
 private:
     // Ends with this process, however this one ends.
     class Child : public QProcess {
+    public:
+        Child();
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     protected:
         void setupChildProcess() override;
+#endif
     };
     Child process_;
     QString device_;
