@@ -32,7 +32,13 @@
 #include <thread>
 
 #include <csignal>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace kestrova {
 
@@ -239,16 +245,25 @@ std::vector<WriteOutcome> runSideBySide(const std::vector<std::function<WriteOut
 // Written by the signal handlers, which may use async-signal-safe calls only.
 volatile std::sig_atomic_t terminalErrors = 0;
 
+// Standard error's own write call: stdio may not be used in a signal handler.
+void writeError(const char* text) {
+#ifdef _WIN32
+    (void)!::_write(2, text, static_cast<unsigned>(std::strlen(text)));
+#else
+    (void)!::write(STDERR_FILENO, text, std::strlen(text));
+#endif
+}
+
 extern "C" void endOnSignal(int signalNumber) {
     removePendingOutputs();
     const char* wipe = "\r\033[K";
     if (terminalErrors)
-        (void)!::write(STDERR_FILENO, wipe, std::strlen(wipe));
+        writeError(wipe);
     const char* message = signalNumber == SIGINT
                               ? "kestrova-export: interrupted; unfinished output files removed\n"
                               : "kestrova-export: terminated; unfinished output files removed\n";
-    (void)!::write(STDERR_FILENO, message, std::strlen(message));
-    ::_exit(signalNumber == SIGINT ? exitInterrupted : exitTerminated);
+    writeError(message);
+    std::_Exit(signalNumber == SIGINT ? exitInterrupted : exitTerminated);
 }
 
 std::optional<ExportOptions::Format> formatOfOption(const std::string& option) {
@@ -593,13 +608,12 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 
 void installSignalHandlers(bool stderrIsTerminal) {
     terminalErrors = stderrIsTerminal ? 1 : 0;
-    struct sigaction action {};
-    action.sa_handler = endOnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGINT, endOnSignal);
+    std::signal(SIGTERM, endOnSignal);
+#ifdef SIGXFSZ
     // Past a file size limit a write then fails with EFBIG, reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 } // namespace kestrova

@@ -2,7 +2,11 @@
 
 #include <iostream>
 #include <string>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -18,7 +22,11 @@ int main(int argc, char** argv) {
         std::cout << exportUsage;
         return exitOk;
     }
-    const bool terminal = isatty(STDERR_FILENO) == 1;
+#ifdef _WIN32
+    const bool terminal = ::_isatty(2) != 0;
+#else
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+#endif
     installSignalHandlers(terminal);
     return runExport(*options, std::cout, std::cerr, terminal);
 }

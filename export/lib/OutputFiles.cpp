@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace kestrova {
 
@@ -39,8 +43,13 @@ void withdrawPendingOutput(const char* path) {
 
 void removePendingOutputs() {
     for (std::atomic<const char*>& slot : pendingOutputs) {
-        if (const char* path = slot.load())
-            ::unlink(path);
+        if (const char* path = slot.load()) {
+#ifdef _WIN32
+            ::_unlink(path);
+#else
+            ::unlink(path); // remove() is not among the calls a signal handler may make
+#endif
+        }
     }
 }
 
