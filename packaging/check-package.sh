@@ -104,6 +104,8 @@ echo "check-package: man kestrova-export: $(grep -m 1 -A 1 NAME "$work/man" | ta
 # appear (after the splash) and the program must still be running when it is shown.
 cat >"$work/session.sh" <<'EOF'
 set -u
+# On the virtual display, whatever platform the caller's tests chose (offscreen, say).
+unset QT_QPA_PLATFORM
 kestrova --simulate >"$1/kestrova.log" 2>&1 &
 pid=$!
 shown=no
