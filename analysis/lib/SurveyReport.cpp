@@ -439,6 +439,23 @@ private:
 
     void text(const char* words) { appendText(html_, words); }
 
+    // A section's heading (markup already escaped); when the section has nothing to show,
+    // a line saying there are no records, and false.
+    bool section(const std::string& heading, bool hasContent) {
+        html_ += "<h2>" + heading + "</h2>\n";
+        if (!hasContent) {
+            html_ += "<p class=\"empty\">";
+            text(t_.noRecords);
+            html_ += "</p>\n";
+        }
+        return hasContent;
+    }
+    bool section(const char* title, bool hasContent) {
+        std::string heading;
+        appendText(heading, title);
+        return section(heading, hasContent);
+    }
+
     // A second pass: the pictures' points, thinned as they come.
     void draw() {
         projection_ = projection(shape_);
@@ -545,15 +562,8 @@ private:
     }
 
     void statisticsTable() {
-        html_ += "<h2>";
-        text(t_.statistics);
-        html_ += "</h2>\n";
-        if (bands_ == 0) {
-            html_ += "<p class=\"empty\">";
-            text(t_.noRecords);
-            html_ += "</p>\n";
+        if (!section(t_.statistics, !(bands_ == 0)))
             return;
-        }
         if (statistics_.unit) {
             html_ += "<p class=\"note\">" + filled(t_.valuesIn, unitText()) + "</p>\n";
         }
@@ -636,15 +646,8 @@ private:
     }
 
     void map() {
-        html_ += "<h2>";
-        text(t_.map);
-        html_ += "</h2>\n";
-        if (shape_.records == 0) {
-            html_ += "<p class=\"empty\">";
-            text(t_.noRecords);
-            html_ += "</p>\n";
+        if (!section(t_.map, !(shape_.records == 0)))
             return;
-        }
         std::vector<RangeCount> ranges;
         std::string bandName;
         if (bands_ > 0) {
@@ -781,15 +784,8 @@ private:
     }
 
     void levelCharts() {
-        html_ += "<h2>";
-        text(t_.levels);
-        html_ += "</h2>\n";
-        if (shape_.records == 0 || bands_ == 0) {
-            html_ += "<p class=\"empty\">";
-            text(t_.noRecords);
-            html_ += "</p>\n";
+        if (!section(t_.levels, !(shape_.records == 0 || bands_ == 0)))
             return;
-        }
         html_ += "<p class=\"note\">";
         text(byDistance_ ? t_.levelsByDistance : t_.levelsByRecord);
         if (chartsThinned_) {
@@ -931,15 +927,8 @@ private:
     }
 
     void rangeCharts() {
-        html_ += "<h2>";
-        text(t_.ranges);
-        html_ += "</h2>\n";
-        if (bands_ == 0) {
-            html_ += "<p class=\"empty\">";
-            text(t_.noRecords);
-            html_ += "</p>\n";
+        if (!section(t_.ranges, !(bands_ == 0)))
             return;
-        }
         for (std::size_t b = 0; b < bands_; ++b)
             rangeChart(statistics_.bands[b]);
     }
@@ -987,16 +976,11 @@ private:
     }
 
     void highest() {
-        html_ += "<h2>";
-        html_ += filled(t_.highest, bands_ > 0 ? escaped(statistics_.bands[0].name)
-                                               : escaped(track_.bandNames[0]));
-        html_ += "</h2>\n";
-        if (shape_.highest.empty() || bands_ == 0) {
-            html_ += "<p class=\"empty\">";
-            text(t_.noRecords);
-            html_ += "</p>\n";
+        const std::string heading =
+            filled(t_.highest,
+                   bands_ > 0 ? escaped(statistics_.bands[0].name) : escaped(track_.bandNames[0]));
+        if (!section(heading, !shape_.highest.empty() && bands_ > 0))
             return;
-        }
         html_ += "<table class=\"highest\" id=\"highest\">\n<thead><tr><th scope=\"col\">";
         text(t_.rank);
         html_ += "</th><th scope=\"col\">";

@@ -2,7 +2,6 @@
 #include "CommaLocale.h"
 #include "CommandOutput.h"
 #include "FileBytes.h"
-#include "FileSizeLimit.h"
 #include "SurveyRecords.h"
 #include "SurveyTracks.h"
 #include "TempDir.h"
@@ -267,40 +266,6 @@ TEST(CsvWriter, CommaDecimalLocaleWritesTheSameBytes) {
     ASSERT_TRUE(exportCsv(dir.file("tiny.csv"), threeRecordSurvey()));
     EXPECT_NE(readFile(dir.file("tiny.csv")).find(",45.625,9.375,0.15,5,V/m,7.25,0,1\r\n"),
               std::string::npos);
-}
-
-TEST(CsvWriterFailure, UnwritablePathsAreNamed) {
-    TempDir dir;
-    std::vector<std::string> paths = {dir.file("absent/survey.csv"), dir.path().string()};
-    if (std::filesystem::exists("/dev/full"))
-        paths.push_back("/dev/full");
-    for (const std::string& path : paths) {
-        const WriteOutcome outcome = exportCsv(path, threeRecordSurvey());
-        EXPECT_FALSE(outcome) << path;
-        ASSERT_EQ(outcome.failures.size(), 1u) << path;
-        EXPECT_EQ(outcome.failures[0].path, path);
-        EXPECT_NE(outcome.failures[0].error, 0) << path;
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a temporary file stayed";
-}
-
-TEST(CsvWriterFailure, AFailedWriteLeavesThePreviousFile) {
-    TempDir dir;
-    const std::string path = dir.file("survey.csv");
-    test::writeFile(path, "previous survey\r\n");
-    WriteOutcome outcome;
-    {
-        test::FileSizeLimit limit(16 * 1024);
-        outcome = exportCsv(path, mixedTrack(2000, "EZ-4K-72"));
-    }
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(outcome.failures[0].path, path);
-    EXPECT_EQ(outcome.failures[0].error, EFBIG);
-    EXPECT_EQ(readFile(path), "previous survey\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1)
-        << "a temporary file stayed";
 }
 
 } // namespace

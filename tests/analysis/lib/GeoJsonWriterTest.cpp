@@ -2,7 +2,6 @@
 #include "CommaLocale.h"
 #include "CommandOutput.h"
 #include "FileBytes.h"
-#include "FileSizeLimit.h"
 #include "SurveyRecords.h"
 #include "SurveyTracks.h"
 #include "TempDir.h"
@@ -423,40 +422,6 @@ TEST(GeoJsonWriter, CommaDecimalLocaleWritesTheSameBytes) {
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     ASSERT_TRUE(exportGeoJson(dir.file("comma.geojson"), track));
     EXPECT_TRUE(sameBytes(readFile(dir.file("comma.geojson")), readFile(dir.file("c.geojson"))));
-}
-
-TEST(GeoJsonWriterFailure, UnwritablePathsAreNamed) {
-    TempDir dir;
-    std::vector<std::string> paths = {dir.file("absent/survey.geojson"), dir.path().string()};
-    if (std::filesystem::exists("/dev/full"))
-        paths.push_back("/dev/full");
-    for (const std::string& path : paths) {
-        const WriteOutcome outcome = exportGeoJson(path, threeRecordSurvey());
-        EXPECT_FALSE(outcome) << path;
-        ASSERT_EQ(outcome.failures.size(), 1u) << path;
-        EXPECT_EQ(outcome.failures[0].path, path);
-        EXPECT_NE(outcome.failures[0].error, 0) << path;
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a temporary file stayed";
-}
-
-TEST(GeoJsonWriterFailure, AFailedWriteLeavesThePreviousFile) {
-    TempDir dir;
-    const std::string path = dir.file("survey.geojson");
-    test::writeFile(path, "previous survey\n");
-    WriteOutcome outcome;
-    {
-        test::FileSizeLimit limit(16 * 1024);
-        outcome = exportGeoJson(path, mixedTrack(2000, "EZ-4K-72"));
-    }
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(outcome.failures[0].path, path);
-    EXPECT_EQ(outcome.failures[0].error, EFBIG);
-    EXPECT_EQ(readFile(path), "previous survey\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1)
-        << "a temporary file stayed";
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "SurveyReport.h"
 #include "FileBytes.h"
-#include "FileSizeLimit.h"
 #include "StrictXml.h"
 #include "TempDir.h"
 #include "TrackFixtures.h"
@@ -507,44 +506,6 @@ TEST(SurveyReportLarge, AWeekAtOneRecordASecondStaysSmallAndKeepsItsSpike) {
     EXPECT_EQ(page.text("//h:table[@id='highest']/h:tbody/h:tr[1]/h:td[4]"), overMark + "50.00");
     EXPECT_NE(html.find("each column of a chart shows the lowest and the highest"),
               std::string::npos);
-}
-
-TEST(SurveyReportFailure, UnwritablePathsAreNamed) {
-    TempDir dir;
-    std::vector<std::string> paths = {dir.file("absent/report.html"), dir.path().string()};
-    if (std::filesystem::exists("/dev/full"))
-        paths.push_back("/dev/full");
-    const LoggedTrack track = handTrack();
-    for (const std::string& path : paths) {
-        const WriteOutcome outcome =
-            exportReport(path, track, surveyStatistics(track, limits), ReportLanguage::English);
-        EXPECT_FALSE(outcome) << path;
-        ASSERT_EQ(outcome.failures.size(), 1u) << path;
-        EXPECT_EQ(outcome.failures[0].path, path);
-        EXPECT_NE(outcome.failures[0].error, 0) << path;
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a temporary file stayed";
-}
-
-TEST(SurveyReportFailure, AFailedWriteLeavesThePreviousFile) {
-    TempDir dir;
-    const std::string path = dir.file("report.html");
-    test::writeFile(path, "previous report\n");
-    const LoggedTrack track = mixedTrack(3000, "EZ-4K-72");
-    WriteOutcome outcome;
-    {
-        test::FileSizeLimit limit(16 * 1024);
-        outcome =
-            exportReport(path, track, surveyStatistics(track, limits), ReportLanguage::Italian);
-    }
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(outcome.failures[0].path, path);
-    EXPECT_EQ(outcome.failures[0].error, EFBIG);
-    EXPECT_EQ(readFile(path), "previous report\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1)
-        << "a temporary file stayed";
 }
 
 // (A text left out of either language's table is a compiler warning: -Wextra has

@@ -1,15 +1,14 @@
 #include "OutputFile.h"
 #include "FileBytes.h"
+#include "FileSizeLimit.h"
 #include "OutputFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 
 using namespace kestrova;
@@ -27,26 +26,6 @@ std::size_t filesIn(const TempDir& dir) {
     return n;
 }
 
-// A file size limit for the life of the object; past it a write fails with EFBIG.
-class SizeLimit {
-public:
-    explicit SizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~SizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 } // namespace
 
 TEST(OutputFile, APreviousFileIsReplacedOnlyByACompleteOne) {
@@ -56,7 +35,7 @@ TEST(OutputFile, APreviousFileIsReplacedOnlyByACompleteOne) {
 
     writeFile(path, previous);
     {
-        SizeLimit limit(16 * 1024);
+        test::FileSizeLimit limit(16 * 1024);
         OutputFile out(path);
         out.write(text);
         EXPECT_FALSE(out.finish());

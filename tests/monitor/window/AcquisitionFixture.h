@@ -181,10 +181,13 @@ protected:
     }
 
     // Connected at start-up, with short waits; the acquisition loop's pauses shortened.
-    std::unique_ptr<ViewerUi> connected() {
+    // prepare runs on the window before it connects (a test's own session log files, say).
+    std::unique_ptr<ViewerUi> connected(const std::function<void(ViewerUi&)>& prepare = {}) {
         QString error;
         auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
         auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
+        if (prepare)
+            prepare(*w);
         w->useClock(clock);
         w->timings.readAnswerMs = 1500;
         w->timings.pollIntervalMs = 20;

@@ -18,19 +18,7 @@ class SessionLogNotice : public AcquisitionFixture {
 protected:
     // As connected(), with the session log on the filling disk from the first opening.
     std::unique_ptr<ViewerUi> connectedOnFillingDisk() {
-        QString error;
-        auto o = LinkOptions::parse({"--d2xx", KESTROVA_SIM_D2XX}, error);
-        auto w = std::make_unique<ViewerUi>(*o, QString::fromStdString(dir.path().string()));
-        w->session().log().makeFile = disk.files();
-        w->useClock(clock);
-        w->timings.readAnswerMs = 1500;
-        w->timings.pollIntervalMs = 20;
-        w->timings.closingPauseMs = 20;
-        w->timings.idlePollMs = 10;
-        w->timings.afterBlockMs = 10;
-        w->endProcess = [](int) {};
-        w->show();
-        w->initialiseAfterSplash();
+        auto w = connected([this](ViewerUi& v) { v.session().log().makeFile = disk.files(); });
         QObject::connect(&w->session(), &InstrumentSession::blockArrived,
                          [this](const ArrivedBlock&) { ++announced; });
         return w;
