@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 
+#include "LayoutFloor.h"
 #include "ReleaseInfo.h"
 #include "ui_frmAbout.h"
 
@@ -28,6 +29,9 @@ frmAbout::frmAbout(const ReleaseInfo& release)
     ui_->lbEmail->installEventFilter(lbEmailFilter_.get());
     ui_->FraInternet->installEventFilter(fraInternetFilter_.get());
     ui_->FraEmail->installEventFilter(fraEmailFilter_.get());
+    // The form's size is the least the window takes; it grows where the fonts need more.
+    // Installed last, so that it sees the show the title filter above swallows.
+    new LayoutFloor(*this);
 }
 
 frmAbout::~frmAbout() = default;

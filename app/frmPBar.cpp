@@ -1,9 +1,15 @@
 #include "frmPBar.h"
 
 #include "ApplicationTitle.h"
+#include "LayoutFloor.h"
 #include "ui_frmPBar.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace kestrova {
 
@@ -12,8 +18,10 @@ frmPBar::frmPBar(const QString& text, QWidget* parent)
     ui_->setupUi(this);
     // A title bar without any buttons: the user cannot close the window mid-operation.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    formMinimum_ = minimumSize();
+    floor_ = new LayoutFloor(*this);
     applicationTitle() = titleFor(text);
-    setWindowTitle(applicationTitle());
+    showTitle(applicationTitle());
 }
 
 // The translation context is the window's name, as in the generated form.
@@ -27,11 +35,30 @@ QString frmPBar::titleFor(const QString& text) {
 }
 
 void frmPBar::setTask(const QString& text) {
-    setWindowTitle(titleFor(text));
+    showTitle(titleFor(text));
 }
 
 void frmPBar::restoreTitle() {
-    setWindowTitle(applicationTitle());
+    showTitle(applicationTitle());
+}
+
+// The window manager draws the title in a font of its own that the program cannot ask for.
+// The platform's title-bar font in bold, as most title bars show it, is the best guess; the
+// allowance leaves room for the bar's icon and buttons.
+int frmPBar::titleWidth(const QString& title) const {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int barHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * barHeight;
+}
+
+// The bar has no text of its own: the title is what must fit. The window takes the width it
+// needs, from the form's width up, and gives it back when a shorter title returns.
+void frmPBar::showTitle(const QString& title) {
+    setWindowTitle(title);
+    floor_->setFloor(
+        QSize(std::max(formMinimum_.width(), titleWidth(title)), formMinimum_.height()));
+    resize(minimumWidth(), height());
 }
 
 void frmPBar::setValue(qint16 value) {

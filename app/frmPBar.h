@@ -11,13 +11,16 @@ class frmPBar;
 
 namespace kestrova {
 
+class LayoutFloor;
+
 // A small window whose bar shows activity (not a measured fraction) while a long
 // instrument operation runs; the owner animates it with a timer of its own.
 class frmPBar : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Title "Kestrova - <text>..."; also stored as the program-wide applicationTitle.
+    // Title "Kestrova - <text>..."; also stored as the program-wide applicationTitle. The
+    // window is as wide as its title needs, and at least as wide as the form.
     frmPBar(const QString& text, QWidget* parent = nullptr);
     // The same with the translated text "Connection incoming".
     explicit frmPBar(QWidget* parent = nullptr);
@@ -42,8 +45,12 @@ public:
 
 private:
     static QString titleFor(const QString& text);
+    int titleWidth(const QString& title) const;
+    void showTitle(const QString& title);
 
     std::unique_ptr<Ui::frmPBar> ui_;
+    QSize formMinimum_;
+    LayoutFloor* floor_ = nullptr; // a child of the window
 };
 
 } // namespace kestrova

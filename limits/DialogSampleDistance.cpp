@@ -1,6 +1,10 @@
 #include "DialogSampleDistance.h"
 
+#include "FontFit.h"
+#include "LayoutFloor.h"
 #include "ui_DialogSampleDistance.h"
+
+#include <algorithm>
 
 namespace kestrova {
 
@@ -12,6 +16,12 @@ DialogSampleDistance::DialogSampleDistance(SampleDistanceSetting& setting,
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui_->leUserDef->setText(
         QString::number(static_cast<double>(setting_.userDefinedDistance), 'f', 1));
+    // Room for the longest distance a user types (three digits, two decimals) and for the
+    // stored one; the form's minimum size stays the dialog's smallest.
+    ui_->leUserDef->setMinimumWidth(
+        std::max(FontFit::lineEditWidth(*ui_->leUserDef, QStringLiteral("000.00")),
+                 FontFit::lineEditWidth(*ui_->leUserDef, ui_->leUserDef->text())));
+    new LayoutFloor(*this);
     ui_->leUserDef->setFocus();
     switch (setting_.distanceChoice) {
     case 1:

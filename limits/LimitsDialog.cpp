@@ -1,8 +1,12 @@
 #include "LimitsDialog.h"
 
+#include "FontFit.h"
 #include "ui_LimitsDialog.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <array>
 
 namespace kestrova {
 
@@ -17,6 +21,8 @@ QString limitText(float limit) {
 LimitsDialog::LimitsDialog(AlarmLimits& limits, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::LimitsDialog>()), limits_(limits) {
     ui_->setupUi(this);
+    formEditWidth_ = ui_->leLmtWb->minimumWidth();
+    fitRows();
 }
 
 LimitsDialog::~LimitsDialog() = default;
@@ -25,6 +31,8 @@ void LimitsDialog::fillLimitsDialog() {
     // One-band probes, and any band count the window does not know, show the wideband row only.
     const int bands = limits_.bandNumber;
     const bool wideband = bands == 1 || bands > 4;
+    ui_->leLmtWb->setText(limitText(limits_.wbLimit));
+    ui_->lbLmtWbUnit->setText(shownUnit(limits_.wbUnit));
     ui_->frE2->setVisible(!wideband);
     ui_->frE3->setVisible(!wideband);
     ui_->frE4->setVisible(!wideband);
@@ -39,14 +47,27 @@ void LimitsDialog::fillLimitsDialog() {
         ui_->lbLmtE3Unit->setText(shownUnit(limits_.e3Unit));
         ui_->lbLmtE4Unit->setText(shownUnit(limits_.e4Unit));
     }
+    fitRows();
     // The layout learns of the hidden or shown rows from posted events; only then may the
-    // dialog take the new height. The form's layout sets no minimum, so the height is exact
-    // whatever the fonts.
+    // dialog take the new height. The height is the least the dialog takes: the layout's
+    // minimum, which follows the fonts, wins where it is larger.
     QCoreApplication::processEvents();
     resize(width(), wideband ? 100 : 250);
+}
 
-    ui_->leLmtWb->setText(limitText(limits_.wbLimit));
-    ui_->lbLmtWbUnit->setText(shownUnit(limits_.wbUnit));
+void LimitsDialog::fitRows() {
+    // Each row is a frame with a layout of its own: equal name and unit widths put the line
+    // edits in one column, with one width.
+    FontFit::equalWidths({ui_->lbNameWB, ui_->lbNameE2, ui_->lbNameE3, ui_->lbNameE4});
+    FontFit::equalWidths({ui_->lbLmtWbUnit, ui_->lbLmtE2Unit, ui_->lbLmtE3Unit, ui_->lbLmtE4Unit});
+    const std::array<QLineEdit*, 4> edits{ui_->leLmtWb, ui_->leLmtE2, ui_->leLmtE3, ui_->leLmtE4};
+    // Room for limits up to four digits with three decimals, and for any value shown.
+    int width =
+        std::max(formEditWidth_, FontFit::lineEditWidth(*ui_->leLmtWb, QStringLiteral("0000.000")));
+    for (const QLineEdit* edit : edits)
+        width = std::max(width, FontFit::lineEditWidth(*edit, edit->text()));
+    for (QLineEdit* edit : edits)
+        edit->setMinimumWidth(width);
 }
 
 float LimitsDialog::limitFromText(QString text) {

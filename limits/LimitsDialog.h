@@ -24,7 +24,8 @@ public:
     ~LimitsDialog() override;
 
     // Shows the rows the probe's band count calls for and the record's values. Run it
-    // after show(): it sets the height the visible rows need.
+    // after show(): it sets the height the visible rows need (100 pixels for the wideband
+    // row alone, 250 for all four, or more where the fonts need it).
     void fillLimitsDialog();
 
     // C-locale number; a decimal comma counts as a point; text that does not convert is 0.
@@ -45,8 +46,14 @@ public slots:
     void on_buttonBox_rejected();
 
 private:
+    // Widths from the texts shown: the name labels and the unit labels each as wide as the
+    // widest of them, the line edits wide enough for the limits.
+    void fitRows();
+
     std::unique_ptr<Ui::LimitsDialog> ui_;
     AlarmLimits& limits_;
+    // The line edits' minimum width in the form, the least they get.
+    int formEditWidth_ = 0;
 };
 
 } // namespace kestrova

@@ -98,9 +98,10 @@ TEST_F(frmAboutTest, FormMatchesTheLayout) {
     Ui::frmAbout* ui = this->ui();
     EXPECT_EQ(window->objectName(), "frmAbout");
     EXPECT_EQ(window->windowTitle(), "MainWindow");
-    EXPECT_EQ(window->size(), QSize(718, 194));
-    EXPECT_EQ(window->minimumSize(), QSize(718, 193));
-    EXPECT_EQ(window->maximumSize(), QSize(718, 194));
+    // The form's size is the least the window takes; it grows where its layout needs more.
+    EXPECT_EQ(window->minimumSize(), QSize(718, 193).expandedTo(window->minimumSizeHint()));
+    EXPECT_EQ(window->size(), QSize(718, 194).expandedTo(window->minimumSize()));
+    EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_EQ(window->font().family(), "Arial");
     EXPECT_TRUE(window->hasMouseTracking());
     EXPECT_EQ(window->parentWidget(), nullptr);
@@ -109,7 +110,13 @@ TEST_F(frmAboutTest, FormMatchesTheLayout) {
     EXPECT_EQ(ui->centralwidget->objectName(), "centralwidget");
     EXPECT_EQ(ui->layoutWidget->objectName(), "layoutWidget");
     EXPECT_EQ(ui->layoutWidget->parentWidget(), ui->centralwidget);
-    EXPECT_EQ(ui->layoutWidget->geometry(), QRect(10, 0, 704, 168));
+    // Placed by a layout with the margins the form's fixed place had, so it grows with the
+    // window.
+    EXPECT_EQ(ui->centralwidget->layout(), ui->centralLayout);
+    EXPECT_EQ(ui->centralLayout->objectName(), "centralLayout");
+    EXPECT_EQ(ui->centralLayout->contentsMargins(), QMargins(10, 0, 4, 26));
+    ASSERT_EQ(ui->centralLayout->count(), 1);
+    EXPECT_EQ(ui->centralLayout->itemAt(0)->widget(), ui->layoutWidget);
     EXPECT_EQ(ui->layoutWidget->layout(), ui->verticalLayout);
     EXPECT_EQ(ui->verticalLayout->objectName(), "verticalLayout");
     EXPECT_EQ(ui->verticalLayout->contentsMargins(), QMargins(0, 0, 0, 0));
@@ -175,6 +182,27 @@ TEST_F(frmAboutTest, FormMatchesTheLayout) {
     EXPECT_EQ(window->menuBar(), ui->menubar);
     EXPECT_EQ(ui->menubar->objectName(), "menubar");
     EXPECT_TRUE(ui->menubar->actions().isEmpty());
+}
+
+// The form's fixed place cut the logo's foot; now every part gets what it needs, and the
+// window grows when a text does.
+TEST_F(frmAboutTest, EveryPartGetsTheRoomItNeeds) {
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui()->label->height(), ui()->label->maximumHeight()) << "the logo's full height";
+    for (QGroupBox* box : {ui()->FraInternet, ui()->FraEmail})
+        EXPECT_GE(box->height(), box->minimumSizeHint().height())
+            << box->objectName().toStdString();
+
+    QFont large = ui()->lbEmail->font();
+    large.setPointSize(40);
+    ui()->lbEmail->setFont(large);
+    // The change climbs the nested layouts one posted request at a time.
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    EXPECT_GE(ui()->lbEmail->width(), ui()->lbEmail->sizeHint().width());
+    EXPECT_GE(ui()->lbEmail->height(), ui()->lbEmail->sizeHint().height());
+    EXPECT_GT(window->width(), 718);
 }
 
 // The slots keep this order in the meta-object.
@@ -263,10 +291,15 @@ TEST_F(frmAboutTest, PointingHandOverTheAddresses) {
     window->show();
     const Qt::CursorShape arrow = Qt::ArrowCursor, hand = Qt::PointingHandCursor;
     const std::vector<std::pair<QWidget*, Qt::CursorShape>> path{
-        {ui()->lbInternet, hand},   {ui()->label, hand}, // onto the logo without crossing a box:
-                                                         // the hand stays
-        {ui()->FraInternet, arrow}, {ui()->label, arrow},  {ui()->lbEmail, hand},
-        {ui()->FraEmail, arrow},    {ui()->lbEmail, hand}, {ui()->FraInternet, arrow},
+        {ui()->lbInternet, hand},
+        {ui()->label, hand}, // onto the logo without crossing a box:
+                             // the hand stays
+        {ui()->FraInternet, arrow},
+        {ui()->label, arrow},
+        {ui()->lbEmail, hand},
+        {ui()->FraEmail, arrow},
+        {ui()->lbEmail, hand},
+        {ui()->FraInternet, arrow},
     };
     for (const auto& [widget, shape] : path) {
         moveOver(widget);

@@ -3,6 +3,8 @@
 #include "QtPrinters.h"
 #include "ui_frmPBar.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QProgressBar>
 
@@ -66,8 +68,9 @@ TEST_F(frmPBarTest, RestoreTitleTakesTheLatestConstruction) {
 TEST_F(frmPBarTest, FormMatchesTheLayout) {
     frmPBar window("Please wait.");
     EXPECT_EQ(window.objectName(), "frmPBar");
+    // The form's size is the least; this short title needs no more.
     EXPECT_EQ(window.minimumSize(), QSize(400, 70));
-    EXPECT_EQ(window.maximumSize(), QSize(400, 70));
+    EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_EQ(window.size(), QSize(400, 70));
     EXPECT_EQ(window.font().family(), "Arial");
 
@@ -84,6 +87,26 @@ TEST_F(frmPBarTest, FormMatchesTheLayout) {
     ASSERT_NE(window.menuBar(), nullptr);
     EXPECT_EQ(window.menuBar()->objectName(), "menubar");
     EXPECT_TRUE(window.menuBar()->actions().isEmpty());
+}
+
+// The title bar shows what the window's width allows: a task's long title widens the window
+// (the longest Italian title passes the form's width), a short one gives the width back.
+TEST_F(frmPBarTest, WidthFollowsTheTitle) {
+    frmPBar window("Please wait.");
+    window.show();
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QString longTask = QString("Attendere, scaricamento dei dati in corso. ").repeated(3);
+    window.setTask(longTask);
+    EXPECT_GE(window.width(), QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()));
+    EXPECT_GT(window.width(), 400);
+    EXPECT_EQ(window.height(), 70);
+
+    window.restoreTitle();
+    EXPECT_EQ(window.size(), QSize(400, 70));
+    window.setTask(longTask);
+    window.setTask("Wait");
+    EXPECT_EQ(window.size(), QSize(400, 70));
 }
 
 // Only a title bar: no system menu, no minimise, maximise or close button.

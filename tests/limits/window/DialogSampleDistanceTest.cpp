@@ -56,10 +56,11 @@ TEST_F(DialogSampleDistanceTest, FreshSettingsOpenOnUrbanWithTheDefaultUserValue
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_EQ(dialog.windowTitle(), "Sample Distance ");
     EXPECT_EQ(ui->groupBox->title(), "ITU-T K113  6.1");
-    EXPECT_EQ(dialog.minimumSize(), QSize(256, 174));
+    // The form's minimum is the least; the layout raises it where the fonts need more.
+    EXPECT_EQ(dialog.minimumSize(), QSize(256, 174).expandedTo(dialog.minimumSizeHint()));
     EXPECT_EQ(dialog.font().pointSize(), 12);
     EXPECT_EQ(ui->leUserDef->validator(), nullptr);
-    EXPECT_EQ(ui->leUserDef->maximumWidth(), 50);
+    EXPECT_EQ(ui->leUserDef->maximumWidth(), QWIDGETSIZE_MAX) << "no cap that cuts a distance";
     EXPECT_EQ(ui->label->text(), "m/S");
 }
 

@@ -9,8 +9,11 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using kestrova::AlarmLimits;
 using kestrova::defaultLimits;
@@ -52,8 +55,8 @@ TEST_F(LimitsDialogTest, RowsTextsAndHeightFollowTheBandNumber) {
         bool bandRows;
     };
     // 0 is "no probe set up yet"; anything above 4 is unknown and gets the wideband row only.
-    for (const Case c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, true},
-                         Case{4, true}, Case{5, false}}) {
+    for (const Case c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, true}, Case{4, true},
+                         Case{5, false}}) {
         SCOPED_TRACE(c.bandNumber);
         AlarmLimits limits = distinctLimits(c.bandNumber);
         LimitsDialog dialog(limits);
@@ -65,8 +68,9 @@ TEST_F(LimitsDialogTest, RowsTextsAndHeightFollowTheBandNumber) {
         EXPECT_EQ(ui->leLmtWb->text(), "200.000");
         EXPECT_EQ(ui->lbLmtWbUnit->text(), "mW/m^2");
         EXPECT_EQ(ui->lbNameWB->text(), "Wideband");
-        EXPECT_EQ(dialog.width(), 280);
-        EXPECT_EQ(dialog.height(), c.bandRows ? 250 : 100);
+        // The form's width and the band count's height are the least the dialog takes.
+        EXPECT_EQ(dialog.width(), std::max(280, dialog.minimumWidth()));
+        EXPECT_EQ(dialog.height(), std::max(c.bandRows ? 250 : 100, dialog.minimumHeight()));
         for (QFrame* frame : {ui->frE2, ui->frE3, ui->frE4})
             EXPECT_EQ(frame->isVisible(), c.bandRows) << frame->objectName().toStdString();
 
@@ -89,15 +93,47 @@ TEST_F(LimitsDialogTest, RowsTextsAndHeightFollowTheBandNumber) {
     }
 }
 
+// The four rows are frames of their own whose name labels differ in width; the line edits
+// still stand in one column, of one width, in either language.
+TEST_F(LimitsDialogTest, LimitEditsStandInOneColumn) {
+    for (const bool italian : {false, true}) {
+        SCOPED_TRACE(italian ? "Italian" : "English");
+        QTranslator translator;
+        if (italian) {
+            ASSERT_TRUE(translator.load(":lang/Lang/Q470Roamscope_it.qm"));
+            QCoreApplication::installTranslator(&translator);
+        }
+        AlarmLimits limits = distinctLimits(4);
+        LimitsDialog dialog(limits);
+        dialog.show();
+        dialog.fillLimitsDialog();
+        QCoreApplication::processEvents();
+        const auto* ui = dialog.ui();
+        EXPECT_EQ(ui->lbNameWB->text(), italian ? "Banda larga" : "Wideband");
+
+        const QRect wideband(ui->leLmtWb->mapTo(&dialog, QPoint(0, 0)), ui->leLmtWb->size());
+        for (const QLineEdit* edit : {ui->leLmtE2, ui->leLmtE3, ui->leLmtE4}) {
+            const QRect place(edit->mapTo(&dialog, QPoint(0, 0)), edit->size());
+            EXPECT_EQ(place.left(), wideband.left()) << edit->objectName().toStdString();
+            EXPECT_EQ(place.width(), wideband.width()) << edit->objectName().toStdString();
+        }
+        for (const QLabel* name : {ui->lbNameWB, ui->lbNameE2, ui->lbNameE3, ui->lbNameE4})
+            EXPECT_LE(name->mapTo(&dialog, QPoint(name->sizeHint().width(), 0)).x(),
+                      wideband.left())
+                << name->objectName().toStdString();
+        QCoreApplication::removeTranslator(&translator);
+    }
+}
+
 TEST_F(LimitsDialogTest, FourBandProbeRefilledAfterAOneBandOneGrowsAgain) {
     AlarmLimits limits = distinctLimits(1);
     LimitsDialog dialog(limits);
     dialog.show();
     dialog.fillLimitsDialog();
-    ASSERT_EQ(dialog.height(), 100);
+    ASSERT_EQ(dialog.height(), std::max(100, dialog.minimumHeight()));
     limits.bandNumber = 4;
     dialog.fillLimitsDialog();
-    EXPECT_EQ(dialog.height(), 250);
+    EXPECT_EQ(dialog.height(), std::max(250, dialog.minimumHeight()));
     EXPECT_TRUE(dialog.ui()->frE4->isVisible());
 }
 
@@ -210,7 +246,8 @@ TEST_F(LimitsDialogTest, FormAsDesigned) {
     EXPECT_EQ(ui->groupBox->title(), "Limits");
     for (QLineEdit* edit : {ui->leLmtWb, ui->leLmtE2, ui->leLmtE3, ui->leLmtE4}) {
         EXPECT_EQ(edit->text(), "000.000");
-        EXPECT_EQ(edit->maximumWidth(), 80);
+        EXPECT_GE(edit->minimumWidth(), 80);
+        EXPECT_EQ(edit->maximumWidth(), QWIDGETSIZE_MAX);
         EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
         EXPECT_EQ(edit->validator(), nullptr);
         EXPECT_TRUE(edit->inputMask().isEmpty());
