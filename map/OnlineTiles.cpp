@@ -1,0 +1,184 @@
+#include "OnlineTiles.h"
+
+#include "TileGrid.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace kestrova {
+
+namespace {
+
+// Decoded tiles kept in memory: about 250 tiles of 256 x 256, several screens full.
+constexpr int memoryCacheKb = 64 * 1024;
+constexpr qint64 diskCacheBytes = qint64(256) * 1024 * 1024;
+// Requests waiting for a free slot; the oldest are views the user has left already.
+constexpr std::size_t queueLimit = 256;
+
+} // namespace
+
+QString OnlineTiles::defaultTemplate() {
+    return QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+}
+
+QString OnlineTiles::openStreetMapAttribution() {
+    return QCoreApplication::translate("TileSource", "© OpenStreetMap contributors");
+}
+
+QString OnlineTiles::userAgent() {
+    return QStringLiteral("Kestrova/" KESTROVA_VERSION " (radio-frequency field survey map)");
+}
+
+QString OnlineTiles::defaultCacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/tiles");
+}
+
+OnlineTiles::OnlineTiles(TileUrlTemplate urlTemplate, QString attribution, QString cacheFolder,
+                         QObject* parent)
+    : TileSource(parent), template_(std::move(urlTemplate)), attribution_(std::move(attribution)),
+      cacheFolder_(cacheFolder.isEmpty() ? defaultCacheFolder() : std::move(cacheFolder)),
+      images_(memoryCacheKb) {
+    network_ = new QNetworkAccessManager(this);
+    QDir().mkpath(cacheFolder_);
+    diskCache_ = new QNetworkDiskCache(network_);
+    diskCache_->setCacheDirectory(cacheFolder_);
+    diskCache_->setMaximumCacheSize(diskCacheBytes);
+    network_->setCache(diskCache_);
+    clock_.start();
+}
+
+OnlineTiles::~OnlineTiles() {
+    // Aborting makes each reply finish at once, while the members are still here.
+    closing_ = true;
+    const QList<QNetworkReply*> replies = inFlight_.keys();
+    for (QNetworkReply* reply : replies)
+        reply->abort();
+}
+
+QImage OnlineTiles::tile(const TileId& id) const {
+    const QImage* image = images_.object(id.key());
+    return image ? *image : QImage();
+}
+
+bool OnlineTiles::failedRecently(quint64 key) const {
+    const auto it = failedAt_.constFind(key);
+    return it != failedAt_.constEnd() && clock_.elapsed() - it.value() < retryDelayMs_;
+}
+
+void OnlineTiles::request(const TileId& id) {
+    if (!TileGrid::isValid(id) || id.zoom < minimumZoom_ || id.zoom > maximumZoom_)
+        return;
+    const quint64 key = id.key();
+    if (images_.contains(key) || waiting_.contains(key) || failedRecently(key))
+        return;
+    queue_.push_back(id);
+    waiting_.insert(key);
+    while (queue_.size() > queueLimit) {
+        waiting_.remove(queue_.front().key());
+        queue_.pop_front();
+    }
+    startNext();
+}
+
+void OnlineTiles::startNext() {
+    while (inFlight_.size() < maximumInFlight && !queue_.empty()) {
+        const TileId id = queue_.front();
+        queue_.pop_front();
+        QNetworkRequest request(QUrl(QString::fromStdString(template_.expand(id))));
+        request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+        // A tile on the disk is used without asking the server: fewer requests, and a map
+        // where there is no network. The disk cache's size bound retires old tiles.
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::PreferCache);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setTransferTimeout(transferTimeoutMs_);
+        QNetworkReply* reply = network_->get(request);
+        inFlight_.insert(reply, id);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    }
+}
+
+void OnlineTiles::finished(QNetworkReply* reply) {
+    reply->deleteLater();
+    const auto it = inFlight_.find(reply);
+    if (it == inFlight_.end())
+        return;
+    const TileId id = it.value();
+    inFlight_.erase(it);
+    waiting_.remove(id.key());
+    if (closing_)
+        return;
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QImage image;
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        image.loadFromData(reply->readAll());
+        // What the server sent may be in the disk cache: it would be read back for ever.
+        if (image.isNull())
+            diskCache_->remove(reply->url());
+    }
+    if (image.isNull()) {
+        failed(id);
+    } else {
+        // Converted once here rather than at every paint (tiles often come as palettes).
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+        const int kb = std::max(1, int(image.sizeInBytes() / 1024));
+        images_.insert(id.key(), new QImage(image), kb);
+        failedAt_.remove(id.key());
+        emit tileArrived(id.zoom, id.x, id.y);
+    }
+    startNext();
+}
+
+void OnlineTiles::failed(const TileId& id) {
+    const qint64 now = clock_.elapsed();
+    // Failures long past are forgotten, so a day without network does not pile them up.
+    if (failedAt_.size() > 4096) {
+        for (auto it = failedAt_.begin(); it != failedAt_.end();)
+            it = now - it.value() >= retryDelayMs_ ? failedAt_.erase(it) : std::next(it);
+    }
+    failedAt_.insert(id.key(), now);
+    emit tileUnavailable(id.zoom, id.x, id.y);
+}
+
+int OnlineTiles::pendingRequests() const {
+    return int(queue_.size()) + int(inFlight_.size());
+}
+
+QString OnlineTiles::attribution() const {
+    return attribution_;
+}
+
+int OnlineTiles::minimumZoom() const {
+    return minimumZoom_;
+}
+
+int OnlineTiles::maximumZoom() const {
+    return maximumZoom_;
+}
+
+void OnlineTiles::setZoomRange(int minimum, int maximum) {
+    minimumZoom_ = std::clamp(std::min(minimum, maximum), 0, TileGrid::maximumZoom);
+    maximumZoom_ = std::clamp(std::max(minimum, maximum), 0, TileGrid::maximumZoom);
+}
+
+void OnlineTiles::setTransferTimeout(int milliseconds) {
+    transferTimeoutMs_ = std::max(1, milliseconds);
+}
+
+void OnlineTiles::setRetryDelay(int milliseconds) {
+    retryDelayMs_ = std::max(0, milliseconds);
+}
+
+} // namespace kestrova

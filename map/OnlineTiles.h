@@ -1,0 +1,79 @@
+#pragma once
+
+#include "TileSource.h"
+#include "TileUrlTemplate.h"
+
+#include <QCache>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <deque>
+
+class QNetworkAccessManager;
+class QNetworkDiskCache;
+class QNetworkReply;
+
+namespace kestrova {
+
+// Tiles from a tile server, as its usage rules ask: a User-Agent naming Kestrova, at most two
+// requests at a time, every tile kept in a disk cache (used as long as it holds the tile,
+// stale or not, so the map keeps working where the car has no network) and recent ones
+// decoded in memory. A tile that fails (no network, an HTTP error, not an image) stays
+// absent and is not asked for again until retryDelay has passed, however often the map
+// repaints.
+class OnlineTiles : public TileSource {
+    Q_OBJECT
+
+public:
+    static constexpr int maximumInFlight = 2;
+    static QString defaultTemplate();
+    static QString openStreetMapAttribution();
+    static QString userAgent();
+    // The user's cache folder for tiles.
+    static QString defaultCacheFolder();
+
+    // An empty cacheFolder is defaultCacheFolder().
+    OnlineTiles(TileUrlTemplate urlTemplate, QString attribution, QString cacheFolder = {},
+                QObject* parent = nullptr);
+    ~OnlineTiles() override;
+
+    QImage tile(const TileId& id) const override;
+    void request(const TileId& id) override;
+    int pendingRequests() const override;
+    QString attribution() const override;
+    int minimumZoom() const override;
+    int maximumZoom() const override;
+
+    void setZoomRange(int minimum, int maximum);
+    // How long a transfer may go without a byte before it is given up.
+    void setTransferTimeout(int milliseconds);
+    int transferTimeout() const { return transferTimeoutMs_; }
+    void setRetryDelay(int milliseconds);
+    QString cacheFolder() const { return cacheFolder_; }
+
+private:
+    void startNext();
+    void finished(QNetworkReply* reply);
+    void failed(const TileId& id);
+    bool failedRecently(quint64 key) const;
+
+    TileUrlTemplate template_;
+    QString attribution_;
+    QString cacheFolder_;
+    QNetworkAccessManager* network_ = nullptr;
+    QNetworkDiskCache* diskCache_ = nullptr;
+    QCache<quint64, QImage> images_; // cost in kB
+    std::deque<TileId> queue_;
+    QSet<quint64> waiting_; // queued or in flight
+    QHash<QNetworkReply*, TileId> inFlight_;
+    QHash<quint64, qint64> failedAt_; // clock_ milliseconds
+    QElapsedTimer clock_;
+    int transferTimeoutMs_ = 15000;
+    int retryDelayMs_ = 60000;
+    int minimumZoom_ = 0;
+    int maximumZoom_ = 19;
+    bool closing_ = false;
+};
+
+} // namespace kestrova

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace kestrova {
+
+// A scale bar of a round length: 1, 2 or 5 times a power of ten metres.
+struct ScaleBar {
+    double metres = 0.0;
+    double pixels = 0.0;
+
+    // The longest round length not wider than wantedPixels at metresPerPixel; none (zero)
+    // for a scale that is not a positive number.
+    static ScaleBar fitting(double metresPerPixel, double wantedPixels);
+};
+
+} // namespace kestrova

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TileId.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+// The address of a tile server's tiles, as tile servers publish it:
+//   {z} zoom, {x} column, {y} row from the north, {-y} row from the south (TMS servers),
+//   {s} a server letter a, b or c, the same for a tile every time (caches keep working).
+// Any other text, braces included, is kept as it is.
+class TileUrlTemplate {
+public:
+    // None unless the text has {z}, {x} and a row ({y} or {-y}).
+    static std::optional<TileUrlTemplate> fromText(const std::string& text);
+
+    std::string expand(const TileId& tile) const;
+    const std::string& text() const { return text_; }
+
+private:
+    enum class Field { Literal, Zoom, Column, Row, TmsRow, Server };
+    struct Piece {
+        Field field = Field::Literal;
+        std::string literal;
+    };
+
+    std::string text_;
+    std::vector<Piece> pieces_;
+};
+
+} // namespace kestrova

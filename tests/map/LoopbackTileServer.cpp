@@ -1,0 +1,122 @@
+#include "LoopbackTileServer.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kestrova::test {
+
+LoopbackTileServer::LoopbackTileServer() {
+    if (!server_.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("the loopback tile server cannot listen");
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+}
+
+LoopbackTileServer::~LoopbackTileServer() {
+    // The sockets go first: closing them announces it to handlers that use the members.
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) {
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        delete socket;
+    }
+    server_.close();
+}
+
+QString LoopbackTileServer::urlTemplate() const {
+    return QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(server_.serverPort());
+}
+
+QRgb LoopbackTileServer::colourOf(int zoom, int x, int y) {
+    return qRgb(zoom * 10 % 256, x % 256, y % 256);
+}
+
+QByteArray LoopbackTileServer::png(int zoom, int x, int y) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(colourOf(zoom, x, y));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void LoopbackTileServer::accept() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            buffers_.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void LoopbackTileServer::read(QTcpSocket* socket) {
+    QByteArray& buffer = buffers_[socket];
+    buffer += socket->readAll();
+    // GET requests have no body: each ends with its empty line.
+    for (int end = buffer.indexOf("\r\n\r\n"); end >= 0; end = buffer.indexOf("\r\n\r\n")) {
+        const QByteArray head = buffer.left(end);
+        buffer.remove(0, end + 4);
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        const QString path = QString::fromLatin1(requestLine.value(1));
+        QByteArray agent;
+        for (const QByteArray& line : lines)
+            if (line.toLower().startsWith("user-agent:"))
+                agent = line.mid(11).trimmed();
+        paths_ << path;
+        userAgents_ << agent;
+        ++open_;
+        mostOpen_ = std::max(mostOpen_, open_);
+        switch (mode_) {
+        case Mode::Hold:
+            held_.push_back({socket, path});
+            break;
+        case Mode::Silent:
+            break;
+        default:
+            answer(socket, path);
+            break;
+        }
+    }
+}
+
+void LoopbackTileServer::releaseOne() {
+    if (held_.empty())
+        return;
+    const Held next = held_.front();
+    held_.pop_front();
+    if (next.socket)
+        answer(next.socket, next.path);
+}
+
+void LoopbackTileServer::answer(QTcpSocket* socket, const QString& path) {
+    --open_;
+    if (mode_ == Mode::NotHttp) {
+        socket->write("this is no reply at all\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    QByteArray status = "200 OK";
+    QByteArray type = "image/png";
+    QByteArray body;
+    static const QRegularExpression tilePath(QStringLiteral("^/tiles/(\\d+)/(\\d+)/(\\d+)\\.png$"));
+    const QRegularExpressionMatch match = tilePath.match(path);
+    if (mode_ == Mode::NotFound || !match.hasMatch()) {
+        status = "404 Not Found";
+        type = "text/plain";
+        body = "no such tile";
+    } else if (mode_ == Mode::NotAnImage) {
+        type = "text/plain";
+        body = "this is not a picture";
+    } else {
+        body = png(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    }
+    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+                  "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                  "\r\nCache-Control: public, max-age=604800\r\nConnection: keep-alive\r\n\r\n" +
+                  body);
+}
+
+} // namespace kestrova::test
