@@ -2,8 +2,11 @@
 #include "Qt5IniText.h"
 #include "SettingsFiles.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
+#include <QTranslator>
 
 namespace kestrova {
 
@@ -27,6 +30,19 @@ QString languageDisplayName(const QString& code) {
     if (language == QLocale::C)
         return QStringLiteral("Chinese");
     return QLocale::languageToString(language);
+}
+
+void switchQtTranslator(QTranslator& translator, const QString& code) {
+    QCoreApplication::removeTranslator(&translator);
+    if (code.isEmpty())
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#else
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#endif
+    if (translator.load(QStringLiteral("qtbase_") + code, folder))
+        QCoreApplication::installTranslator(&translator);
 }
 
 // The language file lives in the working directory, which is the user's: something else

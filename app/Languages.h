@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QTranslator;
+
 namespace kestrova {
 
 // The embedded translations: ":lang/Lang/Q470Roamscope_<code>.qm".
@@ -21,6 +23,11 @@ QString languageCodeOfLocale(const QString& localeName);
 // The language's English name; a code the locale database does not know falls to the
 // neutral locale, which the menu shows as "Chinese".
 QString languageDisplayName(const QString& code);
+
+// Qt's own texts (standard buttons, file dialogs) in the language of the code, from Qt's
+// translations folder: installed in the application when a file for the code is there,
+// else removed, so Qt's English built-in texts show.
+void switchQtTranslator(QTranslator& translator, const QString& code);
 
 // Empty when the file or the key is missing, or when something other than a regular file
 // (or a link to one) has the file's name: that is never opened.

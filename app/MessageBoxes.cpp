@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kestrova {
 
@@ -30,6 +31,17 @@ public:
     bool question(QWidget* parent, const QString& title, const QString& text) override {
         return showBox(QMessageBox::Question, parent, title, text,
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    }
+    int offer(QWidget* parent, const QString& title, const QString& text,
+              const QStringList& actions) override {
+        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::Ok);
+        QList<QAbstractButton*> buttons;
+        for (const QString& action : actions)
+            buttons << box.addButton(action, QMessageBox::ActionRole);
+        box.exec();
+        return int(buttons.indexOf(box.clickedButton()));
     }
 };
 

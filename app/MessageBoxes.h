@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,6 +19,10 @@ public:
     virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
     // True when the answer is Yes; Yes is the default button.
     virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An information box that offers more than OK: the index of the action pressed, or -1
+    // for OK (the default) or a box closed otherwise.
+    virtual int offer(QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& actions) = 0;
 };
 
 MessageBoxes& messageBoxes();

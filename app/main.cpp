@@ -41,6 +41,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // On a high-density screen the windows scale as a whole, and images and the lamp are
+    // drawn with the screen's own pixels (always so on Qt 6).
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin-VQ"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("tavrin-vq.example"));

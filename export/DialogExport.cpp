@@ -153,6 +153,9 @@ bool DialogExport::downloadMemory(LoggedTrack& track) {
     exportProgressWindow->setValue(0);
     setWaitCursor(true);
     exportProgressWindow->show();
+    // Above this dialog, which the click on Export has just activated.
+    exportProgressWindow->raise();
+    exportProgressWindow->activateWindow();
     exportProgressTimer->start(100);
 
     QFile dump(dumpPath());
@@ -282,12 +285,17 @@ bool DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
         QStringList written;
         for (const std::string& file : files)
             written << shownFile(file);
-        messageBoxes().information(this, QStringLiteral("Kestrova"),
-                                   QStringLiteral("Done!\n") + written.join(QLatin1Char('\n')));
-        if (choice->button == ui_->rdToReport &&
-            messageBoxes().question(
-                this, QStringLiteral("Kestrova"),
-                QCoreApplication::translate("DialogExport", "Open the report in the browser?")))
+        // The files written, and where to go on from here: their folder, or the report
+        // itself in the browser.
+        QStringList actions{QCoreApplication::translate("DialogExport", "Open folder")};
+        if (choice->button == ui_->rdToReport)
+            actions << QCoreApplication::translate("DialogExport", "Open report");
+        const int chosen = messageBoxes().offer(
+            this, QStringLiteral("Kestrova"),
+            QStringLiteral("Done!\n") + written.join(QLatin1Char('\n')), actions);
+        if (chosen == 0)
+            openUrl(QUrl::fromLocalFile(QFileInfo(name).absolutePath()));
+        else if (chosen == 1)
             openUrl(QUrl::fromLocalFile(name));
         return true;
     }

@@ -23,12 +23,19 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFontMetrics>
+#include <QKeySequence>
 #include <QLocale>
+#include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace kestrova {
@@ -36,6 +43,56 @@ namespace kestrova {
 namespace {
 
 const QString title = QStringLiteral("Kestrova"); // message boxes: never translated
+const QString valuePlaceholder = QStringLiteral("0.000");
+const QString positionPlaceholder = QStringLiteral("0.0000");
+const QString lampOffStyle = QStringLiteral("background-color: #f0f0f0");
+
+// Keys for the survey's own buttons, the same in every language.
+const QKeySequence startKey(Qt::Key_F5), pauseKey(Qt::Key_F6), stopKey(Qt::Key_F7),
+    exportKey(Qt::CTRL | Qt::Key_E), alarmKey(Qt::CTRL | Qt::Key_M);
+
+// "&" before the first letter of each caption that no caption before it in the same menu
+// has taken, so every menu opens from the keyboard in whatever language it shows.
+void giveMnemonics(const QList<QAction*>& actions) {
+    QList<QChar> taken;
+    for (QAction* action : actions) {
+        if (action->isSeparator())
+            continue;
+        QString text = action->text();
+        const int marked = text.indexOf(QLatin1Char('&'));
+        if (marked >= 0 && marked + 1 < text.size()) {
+            taken << text[marked + 1].toLower();
+        } else {
+            for (int i = 0; i < text.size(); ++i) {
+                const QChar c = text[i].toLower();
+                if (c.isLetter() && !taken.contains(c)) {
+                    taken << c;
+                    text.insert(i, QLatin1Char('&'));
+                    action->setText(text);
+                    break;
+                }
+            }
+        }
+        if (QMenu* submenu = action->menu())
+            giveMnemonics(submenu->actions());
+    }
+}
+
+// A new style sheet repolishes the widget: only when it changes.
+void restyle(QWidget* widget, const QString& style) {
+    if (widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
+
+// 1:02:03, or 02:03 under an hour.
+QString elapsedText(long long ms) {
+    const long long seconds = ms / 1000;
+    const QString minutesAndSeconds = QStringLiteral("%1:%2")
+                                          .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+                                          .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return seconds >= 3600 ? QString::number(seconds / 3600) + QLatin1Char(':') + minutesAndSeconds
+                           : minutesAndSeconds;
+}
 
 } // namespace
 
@@ -48,6 +105,7 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
       options_(options), dataFolder_(dataFolder), session_(*this, dataFolder) {
     connect(&session_, &InstrumentSession::blockArrived, this, &ViewerUi::onBlockArrived);
     connect(&session_, &InstrumentSession::logBacklogChanged, this, &ViewerUi::onLogBacklogChanged);
+    connect(&session_, &InstrumentSession::stateChanged, this, &ViewerUi::onStateChanged);
     endProcess = [](int status) { std::exit(status); };
     systemLocaleName = [] { return QLocale::system().name(); };
     releaseFolder = QCoreApplication::applicationDirPath();
@@ -58,6 +116,18 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     // style sheet alone and nothing is cached.
     setStyleSheet(QStringLiteral("QPushButton#pbGpsLed { border: 1px solid #808080; }"));
     ui_->lbWarning->hide();
+    // The warning comes and goes about twice a minute while driving: its line stays
+    // reserved, so nothing under it moves.
+    QSizePolicy warningPolicy = ui_->lbWarning->sizePolicy();
+    warningPolicy.setRetainSizeWhenHidden(true);
+    ui_->lbWarning->setSizePolicy(warningPolicy);
+    // Extra room goes to the field values, which a driver reads at arm's length; the
+    // position, the buttons and the strips keep their own height.
+    ui_->verticalLayout->setStretchFactor(ui_->gridLayout, 1);
+    ui_->gbWBand->installEventFilter(this);
+    for (QHBoxLayout* box : {ui_->horizontalLayout_2, ui_->horizontalLayout_3,
+                             ui_->horizontalLayout_4, ui_->horizontalLayout_5})
+        box->setStretch(0, 1); // the value takes the room, the unit keeps its width
     ui_->lbLogNotice->hide();
     applyButtons(ControlStep::WindowCreated);
     for (QGroupBox* box : {ui_->gbWBand, ui_->gbE2, ui_->gbE3, ui_->gbE4}) {
@@ -72,6 +142,9 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     const QString version = QSysInfo::productVersion().remove(QLatin1Char(' ')).toLower();
     windows10_ = version.contains(QStringLiteral("10"));
     ui_->lbSpeed->setVisible(options_.speedDisplay);
+    applyShortcuts();
+    applyMnemonics();
+    refreshStatusStrip();
 }
 
 ViewerUi::~ViewerUi() {
@@ -119,18 +192,108 @@ void ViewerUi::applyScreenFonts() {
         unit = 28;
         small = 15;
     }
-    QFont valueFont = ui_->lbWband->font();
-    valueFont.setPointSize(value);
-    QFont unitFont = ui_->lbWBandU->font();
-    unitFont.setPointSize(unit);
+    valuePointSize_ = value;
+    unitPointSize_ = unit;
     QFont smallFont = ui_->lbLat->font();
     smallFont.setPointSize(small);
-    for (QLabel* l : {ui_->lbWband, ui_->lbE2, ui_->lbE3, ui_->lbE4})
-        l->setFont(valueFont);
-    for (QLabel* l : {ui_->lbWBandU, ui_->lbE2U, ui_->lbE3U, ui_->lbE4U})
-        l->setFont(unitFont);
+    for (QLabel* l : {ui_->lbWband, ui_->lbE2, ui_->lbE3, ui_->lbE4}) {
+        QFont f = l->font();
+        f.setPointSize(value);
+        l->setFont(f);
+    }
+    for (QLabel* l : {ui_->lbWBandU, ui_->lbE2U, ui_->lbE3U, ui_->lbE4U}) {
+        QFont f = l->font();
+        f.setPointSize(unit);
+        l->setFont(f);
+    }
     for (QLabel* l : {ui_->lbLat, ui_->lbLong, ui_->lbBat})
         l->setFont(smallFont);
+    fitValueFonts();
+}
+
+void ViewerUi::fitValueFonts() {
+    if (fittingFonts_)
+        return;
+    // What one value box needs at the screen's own sizes: the widest usual reading beside
+    // the unit, with the box's spacing and margins.
+    QFont valueFont = ui_->lbWband->font();
+    valueFont.setPointSize(valuePointSize_);
+    QFont unitFont = ui_->lbWBandU->font();
+    unitFont.setPointSize(unitPointSize_);
+    const QFontMetrics valueMetrics(valueFont), unitMetrics(unitFont);
+    const QMargins margins = ui_->horizontalLayout_2->contentsMargins();
+    const QRect room = ui_->horizontalLayout_2->geometry();
+    if (room.isEmpty())
+        return;
+    // The unit keeps its own width and the value takes the rest of the box; both grow with
+    // the font, the value from the form's least width or its widest usual reading.
+    const int valueWidth = std::max(ui_->lbWband->minimumWidth(),
+                                    valueMetrics.horizontalAdvance(QStringLiteral("00.000")));
+    const int unitWidth = std::max(unitMetrics.horizontalAdvance(QStringLiteral("V/m")),
+                                   unitMetrics.horizontalAdvance(ui_->lbWBandU->text()));
+    const double widthScale = double(room.width() - margins.left() - margins.right() -
+                                     ui_->horizontalLayout_2->spacing()) /
+                              (valueWidth + unitWidth);
+    const double heightScale = double(room.height() - margins.top() - margins.bottom()) /
+                               std::max(valueMetrics.height(), unitMetrics.height());
+    // A tenth kept free, so a grown font never asks for more room than it was given.
+    const double scale = std::clamp(0.9 * std::min(widthScale, heightScale), 1.0, 4.0);
+    const int valuePoints = int(std::lround(valuePointSize_ * scale));
+    const int unitPoints = int(std::lround(unitPointSize_ * scale));
+    if (ui_->lbWband->font().pointSize() == valuePoints &&
+        ui_->lbWBandU->font().pointSize() == unitPoints)
+        return;
+    fittingFonts_ = true;
+    for (QLabel* l : {ui_->lbWband, ui_->lbE2, ui_->lbE3, ui_->lbE4}) {
+        QFont f = l->font();
+        f.setPointSize(valuePoints);
+        l->setFont(f);
+    }
+    for (QLabel* l : {ui_->lbWBandU, ui_->lbE2U, ui_->lbE3U, ui_->lbE4U}) {
+        QFont f = l->font();
+        f.setPointSize(unitPoints);
+        l->setFont(f);
+    }
+    fittingFonts_ = false;
+}
+
+bool ViewerUi::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->gbWBand && event->type() == QEvent::Resize)
+        fitValueFonts();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+std::vector<std::pair<QPushButton*, QKeySequence>> ViewerUi::buttonKeys() const {
+    return {{ui_->pbStart, startKey},
+            {ui_->pbPause, pauseKey},
+            {ui_->pbStop, stopKey},
+            {ui_->pbExportData, exportKey}};
+}
+
+void ViewerUi::applyShortcuts() {
+    // Shortcuts of the window, not of the buttons: a button's shortcut goes with every new
+    // caption it gets.
+    for (const auto& [button, key] : buttonKeys()) {
+        auto* shortcut = new QShortcut(key, this);
+        QPushButton* target = button;
+        connect(shortcut, &QShortcut::activated, target, [target] {
+            if (target->isEnabled() && target->isVisible())
+                target->click();
+        });
+    }
+    ui_->actionAlarm->setShortcut(alarmKey);
+    showShortcutHints();
+}
+
+void ViewerUi::showShortcutHints() {
+    for (const auto& [button, key] : buttonKeys())
+        button->setToolTip(QString(button->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+                           QStringLiteral(" (") + key.toString(QKeySequence::NativeText) +
+                           QLatin1Char(')'));
+}
+
+void ViewerUi::applyMnemonics() {
+    giveMnemonics(ui_->menubar->actions());
 }
 
 void ViewerUi::initialiseAfterSplash() {
@@ -155,6 +318,10 @@ void ViewerUi::initialiseAfterSplash() {
 
     progressWindow_ = new frmPBar(QStringLiteral("Please wait."), this);
     progressWindow_->hide();
+    stripTimer_ = new QTimer(this);
+    stripTimer_->setInterval(250);
+    connect(stripTimer_, &QTimer::timeout, this, &ViewerUi::refreshStatusStrip);
+    stripTimer_->start();
     limits_.wbLimit = limits_.e2Limit = limits_.e3Limit = limits_.e4Limit = 6.0f;
     readReleaseInfo(release_, releaseFolder);
 
@@ -207,12 +374,15 @@ void ViewerUi::connectInstrument(ConnectForm form) {
     if (failure.isEmpty()) {
         ui_->pbConnect->setText(QCoreApplication::translate("ViewerUi", "Disconnect"));
         applyButtons(ControlStep::Connected);
+        // A fresh connection shows no reading of the one before.
+        clearReadings();
         probeIndex_ = session_.identifyProbe();
         if (probeIndex_ == -1)
             close();
         showBands(loadProbeLimits(probeIndex_));
         if (form == ConnectForm::Button)
             readReleaseInfo(release_, releaseFolder);
+        refreshStatusStrip();
         return;
     }
     if (form == ConnectForm::StartUp) {
@@ -292,6 +462,14 @@ void ViewerUi::on_pbConnect_clicked() {
         ui_->pbConnect->setText(QCoreApplication::translate("ViewerUi", "Connect"));
         disableAll();
         ui_->lbBat->setText(QStringLiteral("0.00000"));
+        if (ledTimer1s_)
+            ledTimer1s_->stop();
+        if (ledTimer03s_)
+            ledTimer03s_->stop();
+        lampOff();
+        clearReadings();
+        recording_.stop(session_.clock().monotonicMs());
+        refreshStatusStrip();
         return;
     }
     session_.forgetModel();
@@ -333,12 +511,25 @@ void ViewerUi::closeEvent(QCloseEvent* event) {
 void ViewerUi::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) {
         const bool disconnectCaption = ui_->pbConnect->text().contains(QStringLiteral("Dis"));
+        // The form's retranslation puts back its placeholders: what the live labels show
+        // is no text of the form, so it stays.
+        QLabel* const live[] = {ui_->lbWBandU, ui_->lbE2U,  ui_->lbE3U, ui_->lbE4U,
+                                ui_->lbLat,    ui_->lbLong, ui_->lbBat, ui_->lbSpeed};
+        QStringList shown;
+        for (QLabel* label : live)
+            shown << label->text();
         ui_->retranslateUi(this);
+        for (int i = 0; i < shown.size(); ++i)
+            live[i]->setText(shown[i]);
+        paintValues();
         ui_->pbConnect->setText(disconnectCaption
                                     ? QCoreApplication::translate("ViewerUi", "Disconnect")
                                     : QCoreApplication::translate("ViewerUi", "Connect"));
         retranslateFixedCaptions();
         showLogNotice();
+        showShortcutHints();
+        applyMnemonics();
+        refreshStatusStrip();
     } else if (event->type() == QEvent::LocaleChange) {
         loadLanguage(languageCodeOfLocale(systemLocaleName()));
         retranslateFixedCaptions();
@@ -377,6 +568,7 @@ void ViewerUi::createLanguageMenu(const QString& code) {
         ui_->menuLanguages->addAction(action);
         group->addAction(action);
     }
+    applyMnemonics();
 }
 
 void ViewerUi::loadLanguage(const QString& code) {
@@ -390,8 +582,11 @@ void ViewerUi::loadLanguage(const QString& code) {
 void ViewerUi::switchTranslator(QTranslator& translator, const QString& fileName) {
     QCoreApplication::removeTranslator(&translator);
     // A missing file leaves the program in its English source texts.
-    if (!translator.load(fileName, languageFolder_))
+    if (!translator.load(fileName, languageFolder_)) {
+        switchQtTranslator(qtTranslator_, QString());
         return;
+    }
+    switchQtTranslator(qtTranslator_, currentLanguage_);
     qDebug() << fileName;
     QCoreApplication::installTranslator(&translator);
 }
@@ -444,6 +639,9 @@ bool ViewerUi::eraseMemory(bool fromDeleteButton) {
     progressWindow_->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     progressWindow_->show();
+    // Above this window, which the click that started the erase has just activated.
+    progressWindow_->raise();
+    progressWindow_->activateWindow();
     progressTimer_->start(100);
     applyButtons(fromDeleteButton ? ControlStep::EraseFromButton : ControlStep::EraseFromStart);
     const auto finishProgress = [this] {
@@ -487,7 +685,8 @@ void ViewerUi::on_pbStop_clicked() {
     qDebug("on_pbStop_clicked");
     ledTimer1s_->stop();
     ledTimer03s_->stop();
-    ui_->pbGpsLed->setStyleSheet(QStringLiteral("background-color: #f0f0f0"));
+    lampOff();
+    clearReadings();
 }
 
 void ViewerUi::runAcquisition() {
@@ -508,8 +707,89 @@ void ViewerUi::onBlockArrived(const ArrivedBlock& block) {
                                       QStringLiteral("</font></b></P></br>")
                                 : QString::fromStdString(reading->voltage) + QStringLiteral("V"));
     gpsState_ = block.gps;
+    recording_.block(session_.clock().monotonicMs());
     if (gpsState_ == GpsClass::FixSentence)
         showMeasurement(block.text);
+}
+
+void ViewerUi::onStateChanged(AcquisitionState state) {
+    const qint64 now = session_.clock().monotonicMs();
+    switch (state) {
+    case AcquisitionState::Running:
+        // Start after Pause goes on with the same recording (the memory is not erased).
+        if (recording_.state() == RecordingState::Paused)
+            recording_.resume(now);
+        else
+            recording_.start(now);
+        break;
+    case AcquisitionState::Paused:
+        recording_.pause(now);
+        break;
+    case AcquisitionState::Stopped:
+        recording_.stop(now);
+        break;
+    }
+    refreshStatusStrip();
+}
+
+void ViewerUi::refreshStatusStrip() {
+    const InstrumentIdentity& id = session_.identity();
+    QString instrument = QCoreApplication::translate("ViewerUi", "Not connected");
+    if (session_.connected()) {
+        QStringList parts{QString::fromStdString(id.model)};
+        const QString serial = QString::fromStdString(shownSerialNumber(id.serialNumber));
+        if (!serial.isEmpty())
+            parts << QCoreApplication::translate("ViewerUi", "S/N %1").arg(serial);
+        if (!session_.probeModel().empty())
+            parts << QCoreApplication::translate("ViewerUi", "Probe %1")
+                         .arg(QString::fromStdString(session_.probeModel()));
+        parts.removeAll(QString());
+        instrument = parts.join(QStringLiteral(" \u00b7 "));
+    }
+    ui_->lbStripInstrument->setText(instrument);
+
+    const RecordingStatus::Snapshot now = recording_.at(session_.clock().monotonicMs());
+    switch (now.state) {
+    case RecordingState::Stopped:
+        ui_->lbStripState->setText(QCoreApplication::translate("ViewerUi", "Stopped"));
+        break;
+    case RecordingState::Recording:
+        ui_->lbStripState->setText(QCoreApplication::translate("ViewerUi", "Recording %1")
+                                       .arg(elapsedText(now.elapsedMs)));
+        break;
+    case RecordingState::Paused:
+        ui_->lbStripState->setText(
+            QCoreApplication::translate("ViewerUi", "Paused %1").arg(elapsedText(now.elapsedMs)));
+        break;
+    }
+    const int blocks = now.blocks > INT_MAX ? INT_MAX : int(now.blocks);
+    ui_->lbStripBlocks->setText(
+        QCoreApplication::translate("ViewerUi", "%n blocks", nullptr, blocks));
+
+    const float allowed = SpeedSupervisor::allowedKilometresPerHour(distance_.sampleDistance);
+    const bool tooFast = speedKmh_ && *speedKmh_ >= allowed;
+    ui_->lbStripSpeed->setText(
+        QCoreApplication::translate("ViewerUi", "%1 km/h (max %2 km/h)")
+            .arg(speedKmh_ ? QString::number(double(*speedKmh_), 'f', 0) : QStringLiteral("\u2013"),
+                 QString::number(double(allowed), 'f', 0)));
+    restyle(ui_->lbStripSpeed,
+            tooFast ? QStringLiteral("color: red; font-weight: bold") : QString());
+
+    QString data;
+    if (now.stalled)
+        data =
+            QCoreApplication::translate("ViewerUi", "No data for %1 s").arg(now.sinceDataMs / 1000);
+    else if (now.state == RecordingState::Recording)
+        data = now.blocks == 0
+                   ? QCoreApplication::translate("ViewerUi", "Waiting for data")
+                   : QCoreApplication::translate("ViewerUi", "Last block %1 s ago")
+                         .arg(QString::number(double(now.sinceDataMs) / 1000.0, 'f', 1));
+    ui_->lbStripData->setText(data);
+    restyle(ui_->lbStripData,
+            now.stalled
+                ? QStringLiteral("background-color: #c62828; color: white; font-weight: bold; "
+                                 "padding: 0 6px")
+                : QString());
 }
 
 // A banner, not a box: the survey goes on while the disk is full, and the driver sees at a
@@ -555,26 +835,50 @@ void ViewerUi::showMeasurement(const QString& text) {
         qDebug("measValues.lenght=%d", parts);
         return;
     }
-    const auto show = [this](QLabel* value, QLabel* unit, float number, float limit) {
-        const bool alarm = reachesLimit(number, limit);
-        const QString style = alarm ? QStringLiteral("color: red") : QStringLiteral("color: black");
-        value->setStyleSheet(style);
-        unit->setStyleSheet(style);
-        if (alarm)
-            soundAlarm();
-    };
-    show(ui_->lbWband, ui_->lbWBandU, line->numbers[0], limits_.wbLimit);
-    ui_->lbWband->setText(QString::fromStdString(line->values[0]));
-    if (limits_.bandNumber > 1) {
-        show(ui_->lbE2, ui_->lbE2U, line->numbers[1], limits_.e2Limit);
-        show(ui_->lbE3, ui_->lbE3U, line->numbers[2], limits_.e3Limit);
-        show(ui_->lbE4, ui_->lbE4U, line->numbers[3], limits_.e4Limit);
-        ui_->lbE2->setText(QString::fromStdString(line->values[1]));
-        ui_->lbE3->setText(QString::fromStdString(line->values[2]));
-        ui_->lbE4->setText(QString::fromStdString(line->values[3]));
-    }
+    shownLine_ = *line;
+    const int alarms = paintValues();
+    for (int i = 0; i < alarms; ++i)
+        soundAlarm();
     ui_->lbWBandU->setText(shownUnit(QString::fromStdString(line->unit)));
     evaluateGps(text.toStdString());
+}
+
+// A value is red exactly while the reading it shows is at or above its band's limit.
+int ViewerUi::paintValues() {
+    const std::pair<QLabel*, QLabel*> labels[] = {{ui_->lbWband, ui_->lbWBandU},
+                                                  {ui_->lbE2, ui_->lbE2U},
+                                                  {ui_->lbE3, ui_->lbE3U},
+                                                  {ui_->lbE4, ui_->lbE4U}};
+    const float limits[] = {limits_.wbLimit, limits_.e2Limit, limits_.e3Limit, limits_.e4Limit};
+    int alarms = 0;
+    for (int i = 0; i < 4; ++i) {
+        // The other bands follow a reading only for a probe that has them.
+        if (i > 0 && shownLine_ && limits_.bandNumber <= 1)
+            continue;
+        const bool alarm = shownLine_ && reachesLimit(shownLine_->numbers[i], limits[i]);
+        alarms += alarm;
+        const QString style = alarm ? QStringLiteral("color: red") : QStringLiteral("color: black");
+        restyle(labels[i].first, style);
+        restyle(labels[i].second, style);
+        labels[i].first->setText(shownLine_ ? QString::fromStdString(shownLine_->values[i])
+                                            : valuePlaceholder);
+    }
+    return alarms;
+}
+
+void ViewerUi::clearReadings() {
+    shownLine_.reset();
+    speedKmh_.reset();
+    paintValues();
+    ui_->lbLat->setText(positionPlaceholder);
+    ui_->lbLong->setText(positionPlaceholder);
+    ui_->lbSpeed->clear();
+    ui_->lbWarning->hide();
+}
+
+void ViewerUi::lampOff() {
+    ui_->pbGpsLed->setStyleSheet(lampOffStyle);
+    gpsLedLit_ = false;
 }
 
 void ViewerUi::evaluateGps(const std::string& block) {
@@ -593,6 +897,7 @@ void ViewerUi::evaluateGps(const std::string& block) {
     }
     ui_->lbLat->setText(QString::fromStdString(r.latitude));
     ui_->lbLong->setText(QString::fromStdString(r.longitude));
+    speedKmh_ = r.kilometresPerHour;
 }
 
 void ViewerUi::soundAlarm() {
@@ -624,6 +929,11 @@ void ViewerUi::slotLedTimer_03s() {
 }
 
 void ViewerUi::updateLed() {
+    // A blink scheduled before Stop or Disconnect may come after them: the lamp stays off.
+    if (session_.state() == AcquisitionState::Stopped || !session_.connected()) {
+        lampOff();
+        return;
+    }
     if (gpsLedLit_) {
         ui_->pbGpsLed->setStyleSheet(QStringLiteral("background-color: #f0f0f0"));
         gpsLedLit_ = false;
@@ -656,6 +966,8 @@ void ViewerUi::slotLimitsDone() {
     if (QObject* dialog = sender())
         disconnect(dialog, nullptr, this, nullptr);
     writeLimitsFile(limitsPath_, limits_);
+    // The colours follow the new limits at once, not at the next block.
+    paintValues();
 }
 
 void ViewerUi::on_actionAlarm_triggered(bool checked) {
@@ -683,8 +995,9 @@ void ViewerUi::on_actionRelease_triggered() {
 void ViewerUi::on_actionSerial_number_triggered() {
     messageBoxes().information(
         nullptr, QCoreApplication::translate("ViewerUi", "Info"),
-        serialNumberBoxText(QString::fromStdString(session_.identity().model),
-                            QString::fromStdString(session_.identity().serialNumber)));
+        serialNumberBoxText(
+            QString::fromStdString(session_.identity().model),
+            QString::fromStdString(shownSerialNumber(session_.identity().serialNumber))));
 }
 
 void ViewerUi::on_actionProbe_calibration_date_triggered() {

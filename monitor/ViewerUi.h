@@ -5,6 +5,7 @@
 #include "LinkOptions.h"
 #include "LiveBlock.h"
 #include "ProbeIdentification.h"
+#include "RecordingStatus.h"
 #include "ReleaseInfo.h"
 #include "SessionLog.h"
 #include "SettingsFiles.h"
@@ -16,10 +17,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class ViewerUi;
 }
+class QKeySequence;
+class QPushButton;
 class QTimer;
 
 namespace kestrova {
@@ -91,6 +97,9 @@ public:
     frmAbout* aboutWindow() const { return aboutWindow_.get(); }
     // Where the window reads time and waits (tests give it one they advance).
     void useClock(Clock& clock) { session_.useClock(clock); }
+    // The status strip as of the session clock's now; a timer calls it while the program
+    // runs, tests call it after moving their clock.
+    void refreshStatusStrip();
 
 public slots:
     void slotLanguageChanged(QAction* action);
@@ -118,10 +127,12 @@ public slots:
     void on_pbTime_clicked();
     void onBlockArrived(const kestrova::ArrivedBlock& block);
     void onLogBacklogChanged(const kestrova::SessionLog::Backlog& backlog);
+    void onStateChanged(kestrova::AcquisitionState state);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Enables and disables the six instrument buttons as the step leaves them.
@@ -133,6 +144,19 @@ private:
     void applyStartupLanguage();
     void showOwnedDialog(QWidget* dialog);
     void showLogNotice();
+    // The four values and their colours from the reading shown (placeholders without one);
+    // how many bands are at or above their limits.
+    int paintValues();
+    // Values, position, speed line and warning back to their placeholders: they no longer
+    // describe a live reading.
+    void clearReadings();
+    void lampOff();
+    void applyShortcuts();
+    void showShortcutHints();
+    std::vector<std::pair<QPushButton*, QKeySequence>> buttonKeys() const;
+    void applyMnemonics();
+    // The field values' fonts grow with the room their boxes get.
+    void fitValueFonts();
 
     std::unique_ptr<Ui::ViewerUi> ui_;
     LinkOptions options_;
@@ -160,6 +184,7 @@ private:
     QString currentLanguage_;
     QString languageFolder_;
     QTranslator translator_;
+    QTranslator qtTranslator_; // Qt's own texts: standard buttons, file dialogs
     ReleaseInfo release_;
     std::unique_ptr<frmAbout> aboutWindow_; // reads release_, so declared after it
     // The session log the disk refuses now (none while every entry is written), and the
@@ -167,6 +192,16 @@ private:
     // still holds them, is erased.
     SessionLog::Backlog logBehind_;
     QMap<QString, int> logGaps_;
+    // The reading the four values show; none: they show their placeholders.
+    std::optional<MeasurementLine> shownLine_;
+    // The last fix's speed, while it describes the drive.
+    std::optional<float> speedKmh_;
+    RecordingStatus recording_;
+    QTimer* stripTimer_ = nullptr;
+    // The value and unit fonts as the screen's density chose them; the window's room
+    // scales them up from there.
+    int valuePointSize_ = 45, unitPointSize_ = 34;
+    bool fittingFonts_ = false;
     // Open dialogs borrow the port, the limits or the settings: they go with this window.
     QList<QPointer<QWidget>> dialogs_;
 };

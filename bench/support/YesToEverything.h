@@ -12,6 +12,10 @@ public:
     void warning(QWidget*, const QString&, const QString& text) override;
     void critical(QWidget*, const QString&, const QString& text) override;
     bool question(QWidget*, const QString&, const QString&) override { return true; }
+    int offer(QWidget*, const QString&, const QString& text, const QStringList&) override {
+        note("information", text);
+        return -1;
+    }
 
 private:
     static void note(const char* kind, const QString& text);

@@ -95,6 +95,7 @@ SpeedSupervisor::Result SpeedSupervisor::evaluate(const std::string& block, floa
     const float time = floatOrZero(fields[1]);
     const float knots = floatOrZero(fields[7]);
     const float speed = static_cast<float>(knots * metresPerSecondPerKnot);
+    r.kilometresPerHour = static_cast<float>(knots * kilometresPerHourPerKnot);
 
     if (wholeSeconds(lastFixTime_) == wholeSeconds(time)) {
         ++sampleCount_;

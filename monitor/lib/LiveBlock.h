@@ -55,8 +55,11 @@ public:
         bool tooFast = false;            // its average speed reached the sample distance
         std::string speedLine;           // the diagnostic line, on a new second
         std::string latitude, longitude; // position texts, for any valid fix
+        float kilometresPerHour = 0.0f;  // this fix's speed over ground
     };
     Result evaluate(const std::string& block, float sampleDistance);
+    // The speed the sample distance allows: one sample a second, so metres per second.
+    static float allowedKilometresPerHour(float sampleDistance) { return sampleDistance * 3.6f; }
 
 private:
     std::int16_t sampleCount_ = 0;

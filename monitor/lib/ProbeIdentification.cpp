@@ -35,6 +35,17 @@ InstrumentIdentity parseIdentity(const std::string& answer) {
     return id;
 }
 
+std::string shownSerialNumber(const std::string& serialNumber) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::string s = serialNumber;
+    while (!s.empty() && (blank(s.back()) || s.back() == '*'))
+        s.pop_back();
+    std::size_t first = 0;
+    while (first < s.size() && blank(s[first]))
+        ++first;
+    return s.substr(first);
+}
+
 ProbeAnswer parseProbeAnswer(const std::string& answer) {
     ProbeAnswer p;
     const std::size_t tag = answer.find(probeTag);

@@ -19,6 +19,10 @@ struct InstrumentIdentity {
 // Fills the identity from an answer to "#BM?IDNF*"; a field that is missing reads empty.
 InstrumentIdentity parseIdentity(const std::string& answer);
 
+// The serial number as a person reads it: without the frame end ("*\r\n") the answer's
+// last field carries, and without blanks around it.
+std::string shownSerialNumber(const std::string& serialNumber);
+
 struct ProbeAnswer {
     enum class Result {
         Missing,      // no "#BM PRB=" in the answer

@@ -63,6 +63,10 @@ public:
         report("ASK ", t); // the erase before Start
         return true;
     }
+    int offer(QWidget*, const QString&, const QString& t, const QStringList&) override {
+        report("BOX ", t);
+        return -1;
+    }
 
 private:
     static void report(const char* tag, QString t) {

@@ -108,12 +108,16 @@
         <translation>HTML reports (*.html)</translation>
     </message>
     <message>
-        <source>Open the report in the browser?</source>
-        <translation>Open the report in the browser?</translation>
-    </message>
-    <message>
         <source>A file of the same name that was there is left as it was.</source>
         <translation>A file of the same name that was there is left as it was.</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open report</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -207,6 +211,41 @@
     <message>
         <source>Exit</source>
         <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>TileSource</name>
+    <message>
+        <source>The map file %1 cannot be read: Qt&apos;s SQLite driver is not installed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The map file %1 is not an MBTiles file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The map file %1 cannot be opened: it does not exist.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The map file %1 cannot be opened: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The map file %1 holds vector tiles, which Kestrova cannot draw.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>© OpenStreetMap contributors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tile address %1 needs {z}, {x} and {y} for the tile&apos;s zoom, column and row.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The base map %1 is neither &quot;none&quot;, a tile address with {z}, {x} and {y}, nor an .mbtiles file.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -482,6 +521,53 @@ Setup Release: </translation>
     <message>
         <source>You have no permission to read and write %1.</source>
         <translation>You have no permission to read and write %1.</translation>
+    </message>
+    <message>
+        <source>Not connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S/N %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Probe %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paused %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n blocks</source>
+        <translation>
+            <numerusform>%n block</numerusform>
+            <numerusform>%n blocks</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 km/h (max %2 km/h)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No data for %1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last block %1 s ago</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

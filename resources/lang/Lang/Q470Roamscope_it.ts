@@ -108,12 +108,16 @@
         <translation>Rapporti HTML (*.html)</translation>
     </message>
     <message>
-        <source>Open the report in the browser?</source>
-        <translation>Aprire il rapporto nel browser?</translation>
+        <source>A file of the same name that was there is left as it was.</source>
+        <translation>Un file con lo stesso nome già presente è rimasto com&apos;era.</translation>
     </message>
     <message>
-        <source>A file of the same name that was there is left as it was.</source>
-        <translation>Un file con lo stesso nome già presente è rimasto com'era.</translation>
+        <source>Open folder</source>
+        <translation>Apri la cartella</translation>
+    </message>
+    <message>
+        <source>Open report</source>
+        <translation>Apri il rapporto</translation>
     </message>
 </context>
 <context>
@@ -207,6 +211,41 @@
     <message>
         <source>Exit</source>
         <translation>Esci</translation>
+    </message>
+</context>
+<context>
+    <name>TileSource</name>
+    <message>
+        <source>The map file %1 cannot be read: Qt&apos;s SQLite driver is not installed.</source>
+        <translation>Impossibile leggere il file della mappa %1: il driver SQLite di Qt non è installato.</translation>
+    </message>
+    <message>
+        <source>The map file %1 is not an MBTiles file.</source>
+        <translation>Il file della mappa %1 non è un file MBTiles.</translation>
+    </message>
+    <message>
+        <source>The map file %1 cannot be opened: it does not exist.</source>
+        <translation>Impossibile aprire il file della mappa %1: non esiste.</translation>
+    </message>
+    <message>
+        <source>The map file %1 cannot be opened: %2</source>
+        <translation>Impossibile aprire il file della mappa %1: %2</translation>
+    </message>
+    <message>
+        <source>The map file %1 holds vector tiles, which Kestrova cannot draw.</source>
+        <translation>Il file della mappa %1 contiene tile vettoriali, che Kestrova non può disegnare.</translation>
+    </message>
+    <message>
+        <source>© OpenStreetMap contributors</source>
+        <translation>© contributori di OpenStreetMap</translation>
+    </message>
+    <message>
+        <source>The tile address %1 needs {z}, {x} and {y} for the tile&apos;s zoom, column and row.</source>
+        <translation>L&apos;indirizzo delle tile %1 deve contenere {z}, {x} e {y} per lo zoom, la colonna e la riga della tile.</translation>
+    </message>
+    <message>
+        <source>The base map %1 is neither &quot;none&quot;, a tile address with {z}, {x} and {y}, nor an .mbtiles file.</source>
+        <translation>La mappa di base %1 non è né &quot;none&quot;, né un indirizzo di tile con {z}, {x} e {y}, né un file .mbtiles.</translation>
     </message>
 </context>
 <context>
@@ -482,6 +521,53 @@ Versione setup:</translation>
     <message>
         <source>You have no permission to read and write %1.</source>
         <translation>Non hai il permesso di leggere e scrivere %1.</translation>
+    </message>
+    <message>
+        <source>Not connected</source>
+        <translation>Non connesso</translation>
+    </message>
+    <message>
+        <source>S/N %1</source>
+        <translation>S/N %1</translation>
+    </message>
+    <message>
+        <source>Probe %1</source>
+        <translation>Sonda %1</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Fermo</translation>
+    </message>
+    <message>
+        <source>Recording %1</source>
+        <translation>In registrazione %1</translation>
+    </message>
+    <message>
+        <source>Paused %1</source>
+        <translation>In pausa %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n blocks</source>
+        <translation>
+            <numerusform>%n blocco</numerusform>
+            <numerusform>%n blocchi</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 km/h (max %2 km/h)</source>
+        <translation>%1 km/h (max %2 km/h)</translation>
+    </message>
+    <message>
+        <source>No data for %1 s</source>
+        <translation>Nessun dato da %1 s</translation>
+    </message>
+    <message>
+        <source>Waiting for data</source>
+        <translation>In attesa di dati</translation>
+    </message>
+    <message>
+        <source>Last block %1 s ago</source>
+        <translation>Ultimo blocco %1 s fa</translation>
     </message>
 </context>
 <context>

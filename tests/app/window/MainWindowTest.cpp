@@ -128,8 +128,10 @@ TEST_F(MainWindowTest, LogoComesFromTheResources) {
     MainWindow splash;
     const QPixmap logo = splash.ui()->label->pixmap(Qt::ReturnByValue);
     ASSERT_FALSE(logo.isNull());
-    // Rendered at the label's largest size, so stretching it to the label keeps its shape.
-    EXPECT_EQ(logo.size(), QSize(693, 107));
+    // Rendered at the shape of the label's largest size, so stretching it to the label keeps
+    // its shape, with twice its pixels: a screen of two device pixels a point (which the
+    // label draws for) still gets an image pixel for each.
+    EXPECT_EQ(logo.size(), QSize(2 * 693, 2 * 107));
     EXPECT_EQ(logo.toImage(),
               QImage(":/icon/icon/Logo.png").convertToFormat(logo.toImage().format()));
 

@@ -290,7 +290,7 @@ TEST_F(ExportDialog, SessionLogExportsToTheLoggedPositions) {
         EXPECT_FALSE(asked[1].waitCursor);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind + boxes[0].title + boxes[0].text,
-                  "informationKestrovaDone!\n" + dir.file("map.kml"));
+                  "offerKestrovaDone!\n" + dir.file("map.kml"));
         EXPECT_EQ(closed.count(), 1);
         EXPECT_FALSE(d->isVisible());
 
@@ -479,22 +479,48 @@ TEST_F(ExportDialog, GeoJsonCsvAndReportOutputs) {
         };
         c.button(*d)->setChecked(true);
         answers = {path("survey.txt"), path(c.name)};
+        const bool report = std::string(c.name) == "r.html";
+        recorded.chosenAction = report ? 1 : -1; // "Open report", or OK
         d->ui()->pbExport->click();
         ASSERT_EQ(asked.size(), 2u);
         EXPECT_EQ(asked[1].filter, c.filter);
         const std::string text = readFile(dir.file(c.name));
         EXPECT_EQ(text.rfind(c.start, 0), 0u) << text.substr(0, 80);
-        ASSERT_FALSE(boxes.empty());
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "Done!\n" + dir.file(c.name));
-        const bool report = std::string(c.name) == "r.html";
-        EXPECT_EQ(boxes.size(), report ? 2u : 1u);
+        std::vector<std::string> offered{"Open folder"};
+        if (report)
+            offered.push_back("Open report");
+        EXPECT_EQ(boxes[0].actions, offered);
+        // "Open report" sends the report to the browser.
         if (report) {
-            EXPECT_EQ(boxes[1].kind, "question");
             ASSERT_EQ(opened.size(), 1u);
             EXPECT_EQ(opened[0], QUrl::fromLocalFile(path(c.name)));
             EXPECT_NE(text.find("lang=\"it\""), std::string::npos);
+        } else {
+            EXPECT_TRUE(opened.empty()) << "OK opens nothing";
         }
     }
+}
+
+// "Open folder" opens the folder the files went to, for the several files of a GPX too.
+TEST_F(ExportDialog, DoneOffersTheFolderOfTheFilesWritten) {
+    writeFile(dir.file("survey.txt"), shortDrive());
+    std::filesystem::create_directories(dir.file("out"));
+    recorded.chosenAction = 0;
+    auto d = dialog();
+    std::vector<QUrl> opened;
+    d->openUrl = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    d->ui()->rdToGPX->setChecked(true);
+    answers = {path("survey.txt"), path("out/track.gpx")};
+    d->ui()->pbExport->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, "offer");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(path("out")));
 }
 
 // A name that is the input file, itself or through a link, or a band file named like it:

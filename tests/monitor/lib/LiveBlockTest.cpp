@@ -109,6 +109,8 @@ TEST(LiveBlock, SpeedIsJudgedPerUtcSecond) {
     EXPECT_TRUE(next.newSecond);
     EXPECT_TRUE(next.tooFast) << "10 knots = 5.14 m/s reach 5 m/s";
     EXPECT_EQ(next.speedLine, "16.7Km/h;  5.1m/s; N\xC2\xB0 sample 2; Gps speed 5.1m/s;");
+    EXPECT_NEAR(next.kilometresPerHour, 16.668f, 0.001f) << "this fix's own speed, 9 knots";
+    EXPECT_NEAR(SpeedSupervisor::allowedKilometresPerHour(5.0f), 18.0f, 1e-5f);
 
     auto later = s.evaluate(block("1;2;3;4;V/m;3.9V", rmc("123521.00", "9")), 5.0f);
     EXPECT_FALSE(later.tooFast) << "9 knots = 4.63 m/s stay below";

@@ -19,6 +19,20 @@ TEST(ProbeIdentification, IdentityFieldsComeFromTheirPlaces) {
     EXPECT_EQ(parseIdentity("").model, "");
 }
 
+TEST(ProbeIdentification, SerialNumberIsShownWithoutTheFrameEnd) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"241Q0417*\r\n", "241Q0417"}, // as the instrument sends it
+        {"241Q0417", "241Q0417"},      // a frame cut before its end
+        {"241Q0417*", "241Q0417"},
+        {" 241Q0417 \r\n", "241Q0417"},
+        {"24*1Q0417*\r\n", "24*1Q0417"}, // only the end is the frame's
+        {"*\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& [sent, shown] : cases)
+        EXPECT_EQ(shownSerialNumber(sent), shown) << sent;
+}
+
 TEST(ProbeIdentification, ProbeAnswerGivesModelDateAndUnit) {
     struct Case {
         const char* answer;

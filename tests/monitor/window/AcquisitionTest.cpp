@@ -35,6 +35,8 @@ TEST_F(Acquisition, StartShowsAndLogsBlocksUntilStop) {
                 EXPECT_EQ(w->acquisitionState(), AcquisitionState::Running);
                 EXPECT_FALSE(w->ui()->pbStart->isEnabled());
                 EXPECT_TRUE(w->ui()->pbStop->isEnabled());
+                EXPECT_NE(w->ui()->lbWband->text(), "0.000") << "a block is shown";
+                EXPECT_TRUE(w->ui()->lbLat->text().contains(QStringLiteral("\u00b0")));
             })
         .then("a new second, for Stop's log", [&] { return newLogNameDue(*w); });
     betweenBlocks(steps, *w, [&] { w->ui()->pbStop->click(); });
@@ -43,9 +45,11 @@ TEST_F(Acquisition, StartShowsAndLogsBlocksUntilStop) {
 
     EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
     EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
-    EXPECT_NE(w->ui()->lbWband->text(), "0.000") << "a block was shown";
+    // Stopped, the values and the position describe no live reading: placeholders. The
+    // battery's last reading stays.
+    EXPECT_EQ(w->ui()->lbWband->text(), "0.000");
+    EXPECT_EQ(w->ui()->lbLat->text(), "0.0000");
     EXPECT_TRUE(w->ui()->lbBat->text().endsWith("V")) << w->ui()->lbBat->text().toStdString();
-    EXPECT_TRUE(w->ui()->lbLat->text().contains(QStringLiteral("\u00b0")));
     EXPECT_NE(w->sessionLog().fileName(), firstLog) << "Stop starts a new log";
     EXPECT_TRUE(w->ui()->pbStart->isEnabled() && w->ui()->pbExportData->isEnabled());
     EXPECT_NE(readFile(commands).find("#BMSEEM*\n#BMSERM*\n#BMSMBSv*\n"), std::string::npos);
@@ -113,7 +117,8 @@ TEST_F(Acquisition, ValuesAreColouredAgainstTheirLimits) {
         EXPECT_EQ(w->ui()->lbWBandU->styleSheet(), "color: red");
         EXPECT_EQ(w->ui()->lbWBandU->text(), "V/m");
         EXPECT_EQ(w->ui()->lbE2->text(), c.bandsChange ? "0.5" : "0.000");
-        EXPECT_EQ(w->ui()->lbE2->styleSheet(), c.bandsChange ? "color: black" : "");
+        EXPECT_EQ(w->ui()->lbE2->styleSheet(), "color: black")
+            << "the connection left every value black";
         EXPECT_EQ(w->ui()->lbLat->text(), QStringLiteral("45\u00b0 30.1234 N"));
         EXPECT_EQ(w->ui()->lbLong->text(), QStringLiteral("009\u00b0 12.3456 E"));
     }

@@ -77,8 +77,9 @@ TEST_F(InfoBoxes, ShowTheConnectedInstrumentAndTheRelease) {
     EXPECT_EQ(boxOf(ui.actionRelease).toStdString(),
               "ZMR-Q470-00\nFW: 1.86 date:14/01/20\n\nSW Release: 1.11 date:01/09/20\n"
               "Setup Release: 2.3");
-    // The serial number is the identity answer's fourth field as it came, frame end included.
-    EXPECT_EQ(boxOf(ui.actionSerial_number).toStdString(), "ZMR-Q470-00\nS/N: 241Q0417*\r\n");
+    // The serial number is the identity answer's fourth field without the frame end it came
+    // with ("241Q0417*\r\n").
+    EXPECT_EQ(boxOf(ui.actionSerial_number).toStdString(), "ZMR-Q470-00\nS/N: 241Q0417");
     EXPECT_EQ(boxOf(ui.actionProbe_calibration_date).toStdString(),
               "Probe name: EZ-4K-72\nCalibration date: 12/11/19");
 }

@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 
 using namespace kestrova;
 using kestrova::test::readFile;
@@ -92,8 +95,9 @@ TEST_F(Language, FirstStartOnAnItalianSystemIsItalianAndRemembered) {
     const QList<QAction*> actions = w->ui()->menuLanguages->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_TRUE(actions[0]->isSeparator());
-    EXPECT_EQ(actions[1]->text(), "English");
-    EXPECT_EQ(actions[2]->text(), "Italian");
+    // Each with its key letter marked, as every menu entry is.
+    EXPECT_EQ(actions[1]->text(), "&English");
+    EXPECT_EQ(actions[2]->text(), "&Italian");
     EXPECT_FALSE(actions[1]->isChecked());
     EXPECT_TRUE(actions[2]->isChecked());
     EXPECT_EQ(actions[2]->data().toString(), "it");
@@ -101,7 +105,7 @@ TEST_F(Language, FirstStartOnAnItalianSystemIsItalianAndRemembered) {
     EXPECT_EQ(w->ui()->pbStart->text(), "Avvia");
     EXPECT_EQ(w->ui()->pbConnect->text(), "Disconnetti");
     EXPECT_EQ(w->ui()->pbEraseMemory->text(), "Cancella  memoria");
-    EXPECT_EQ(w->ui()->menuPrefernce->title(), "Preferenze");
+    EXPECT_EQ(w->ui()->menuPrefernce->title(), "&Preferenze");
     EXPECT_EQ(w->ui()->gbWBand->title(), "Banda larga");
     // Band labels are never translated.
     EXPECT_EQ(w->ui()->gbE2->title(), "2140MHz");
@@ -184,4 +188,22 @@ TEST_F(Language, LocaleChangeFollowsTheSystemWithoutTouchingMenuOrFile) {
     EXPECT_EQ(w->ui()->pbStart->text(), "Avvia");
     EXPECT_TRUE(languageAction(*w, "en")->isChecked());
     EXPECT_EQ(readLanguageSetting(languageFileName), "en");
+}
+
+// Qt's own texts follow the program's language: the standard buttons of the boxes and
+// dialogs, and the file dialogs, come from Qt's translations folder.
+TEST_F(Language, QtsOwnTextsFollowTheLanguage) {
+    const auto standardTexts = [] {
+        QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No);
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        return std::vector<QString>{box.button(QMessageBox::Yes)->text(),
+                                    box.button(QMessageBox::No)->text(),
+                                    buttons.button(QDialogButtonBox::Cancel)->text()};
+    };
+    writeFile(languageFileName, "[General]\nlanguage=it\n");
+    auto w = start("en_GB");
+    EXPECT_EQ(standardTexts(), (std::vector<QString>{"&S\u00ec", "&No", "Annulla"}));
+
+    choose(*w, "en");
+    EXPECT_EQ(standardTexts(), (std::vector<QString>{"&Yes", "&No", "Cancel"}));
 }

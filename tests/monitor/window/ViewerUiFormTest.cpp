@@ -211,12 +211,21 @@ TEST_F(ViewerUiForm, LabelAlignmentsAndTheWarningStyle) {
     EXPECT_EQ(ui.pbGpsLed->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
 }
 
-TEST_F(ViewerUiForm, CentralLayoutStacksTheSixRowsInOrder) {
+TEST_F(ViewerUiForm, CentralLayoutStacksTheRowsInOrder) {
     auto* layout = as<QVBoxLayout>("verticalLayout");
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(ui.centralwidget->layout(), layout);
+    // The status strip under the buttons, then the form's six rows.
     EXPECT_EQ(itemNames(layout), QStringList({"lbLogNotice", "lbWarning", "lbSpeed", "gridLayout",
-                                              "horizontalLayout", "frame"}));
+                                              "horizontalLayout", "frame", "frStatus"}));
+    // Two rows, so the window keeps its width in either language: what is connected, the
+    // recording and its blocks; the speed and the data's age.
+    EXPECT_EQ(itemNames(as<QGridLayout>("gridLayout_status")),
+              QStringList({"lbStripInstrument", "lbStripState", "lbStripBlocks", "lbStripSpeed",
+                           "lbStripData"}));
+    for (QLabel* strip :
+         {ui.lbStripInstrument, ui.lbStripState, ui.lbStripBlocks, ui.lbStripSpeed, ui.lbStripData})
+        EXPECT_EQ(strip->textFormat(), Qt::PlainText) << "an instrument's answer is never markup";
     // The log notice is a banner across the top: long paths wrap, and a path is never markup.
     EXPECT_TRUE(ui.lbLogNotice->wordWrap());
     EXPECT_EQ(ui.lbLogNotice->textFormat(), Qt::PlainText);

@@ -14,8 +14,9 @@
 namespace kestrova::test {
 
 struct ShownBox {
-    std::string kind; // "information", "warning", "critical" or "question"
+    std::string kind; // "information", "warning", "critical", "question" or "offer"
     std::string title, text;
+    std::vector<std::string> actions; // what an offer offered beside OK
 };
 
 class RecordedBoxes {
@@ -27,6 +28,8 @@ public:
 
     std::vector<ShownBox> shown;
     bool answerYes = true;
+    // The action an offer is answered with: -1 is OK.
+    int chosenAction = -1;
 
     bool saw(const std::string& kind, const std::string& text) const {
         for (const ShownBox& b : shown)
@@ -48,7 +51,9 @@ private:
         void information(QWidget*, const QString& t, const QString& x) override {
             add("information", t, x);
         }
-        void warning(QWidget*, const QString& t, const QString& x) override { add("warning", t, x); }
+        void warning(QWidget*, const QString& t, const QString& x) override {
+            add("warning", t, x);
+        }
         void critical(QWidget*, const QString& t, const QString& x) override {
             add("critical", t, x);
         }
@@ -56,10 +61,17 @@ private:
             add("question", t, x);
             return owner_.answerYes;
         }
+        int offer(QWidget*, const QString& t, const QString& x,
+                  const QStringList& actions) override {
+            add("offer", t, x);
+            for (const QString& a : actions)
+                owner_.shown.back().actions.push_back(a.toStdString());
+            return owner_.chosenAction;
+        }
 
     private:
         void add(const char* kind, const QString& t, const QString& x) {
-            owner_.shown.push_back({kind, t.toStdString(), x.toStdString()});
+            owner_.shown.push_back({kind, t.toStdString(), x.toStdString(), {}});
         }
         RecordedBoxes& owner_;
     };
