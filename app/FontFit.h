@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QFontMetricsF>
-#include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionFrame>
-#include <QWidget>
+#include <QString>
 
-#include <algorithm>
-#include <cmath>
 #include <initializer_list>
+
+class QLineEdit;
+class QWidget;
 
 namespace kestrova {
 
@@ -19,40 +16,12 @@ class FontFit {
 public:
     // The width at which `edit` shows `sample` whole, without scrolling: the text, the cursor,
     // the edit's own margins and text margins, and the style's frame.
-    static int lineEditWidth(const QLineEdit& edit, const QString& sample) {
-        // QLineEdit keeps this much space either side of its text; it is not public.
-        constexpr int lineEditMargin = 2;
-        constexpr int cursorWidth = 1;
-        const QMargins text = edit.textMargins();
-        const QMargins contents = edit.contentsMargins();
-        const int width =
-            static_cast<int>(std::ceil(QFontMetricsF(edit.font()).horizontalAdvance(sample))) +
-            cursorWidth + 2 * lineEditMargin + text.left() + text.right() + contents.left() +
-            contents.right();
-
-        QStyleOptionFrame option;
-        option.initFrom(&edit);
-        option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                       &option, &edit)
-                                           : 0;
-        option.midLineWidth = 0;
-        option.state |= QStyle::State_Sunken;
-        return edit.style()
-            ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, edit.sizeHint().height()),
-                               &edit)
-            .width();
-    }
+    static int lineEditWidth(const QLineEdit& edit, const QString& sample);
 
     // Gives each widget the widest one's preferred width as its minimum. Widgets that start
     // rows of their own (a label in front of each line edit) so put what follows them in one
     // column, whatever the texts and the language. Run it again after the texts change.
-    static void equalWidths(std::initializer_list<QWidget*> widgets) {
-        int widest = 0;
-        for (const QWidget* widget : widgets)
-            widest = std::max(widest, widget->sizeHint().width());
-        for (QWidget* widget : widgets)
-            widget->setMinimumWidth(widest);
-    }
+    static void equalWidths(std::initializer_list<QWidget*> widgets);
 };
 
 } // namespace kestrova

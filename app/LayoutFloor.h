@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QEvent>
 #include <QObject>
-#include <QWidget>
+#include <QSize>
+
+class QWidget;
 
 namespace kestrova {
 
@@ -14,30 +15,16 @@ namespace kestrova {
 class LayoutFloor : public QObject {
 public:
     // The floor is the window's minimum size at this moment (the form's).
-    explicit LayoutFloor(QWidget& window)
-        : QObject(&window), window_(window), floor_(window.minimumSize()) {
-        window.installEventFilter(this);
-        apply();
-    }
+    explicit LayoutFloor(QWidget& window);
 
     QSize floor() const { return floor_; }
     // A floor that more than the layout decides (the window title's width, say).
-    void setFloor(QSize floor) {
-        floor_ = floor;
-        apply();
-    }
+    void setFloor(QSize floor);
 
     // Also grows the window when it is smaller than the new minimum.
-    void apply() { window_.setMinimumSize(floor_.expandedTo(window_.minimumSizeHint())); }
+    void apply();
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A layout request follows every change of a text, font or visible child; the show
-        // comes after the style has polished the window, which may change sizes once more.
-        if (watched == &window_ &&
-            (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
-            apply();
-        return false;
-    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget& window_;

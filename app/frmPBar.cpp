@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "LayoutFloor.h"
+#include "WindowPlacement.h"
 #include "ui_frmPBar.h"
 
 #include <QApplication>
@@ -75,6 +76,14 @@ void frmPBar::setMaximum(qint16 maximum) {
 
 qint16 frmPBar::maximum() const {
     return static_cast<qint16>(ui_->PBar->maximum());
+}
+
+void frmPBar::showOver(QWidget* owner) {
+    if (owner)
+        centreOver(*this, *owner);
+    show();
+    raise();
+    activateWindow();
 }
 
 void frmPBar::advance() {

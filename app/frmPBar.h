@@ -37,6 +37,10 @@ public:
     void setMaximum(qint16 maximum);
     qint16 maximum() const;
 
+    // Shows the window centred over the one whose task it follows, above it and active:
+    // that window has just been clicked, so a window system could keep it in front.
+    void showOver(QWidget* owner);
+
     // One step of the animation the owners' timer slots run: at the maximum the bar
     // starts again from 0, then it moves one up. It so runs 1, 2, ..., maximum, 1, ...
     void advance();

@@ -43,11 +43,13 @@ int main(int argc, char** argv) {
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     // On a high-density screen the windows scale as a whole, and images and the lamp are
-    // drawn with the screen's own pixels (always so on Qt 6).
+    // drawn with the screen's own pixels (always so on Qt 6). Whole factors only: a screen
+    // of 100 dots per inch stays at 1 instead of a blurred 1.04, and at 120 or 144 the
+    // window's own smaller digits still apply; from 192 up it doubles.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
 #endif
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrin-VQ"));

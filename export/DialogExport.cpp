@@ -152,10 +152,7 @@ bool DialogExport::downloadMemory(LoggedTrack& track) {
     exportProgressWindow->setMaximum(100);
     exportProgressWindow->setValue(0);
     setWaitCursor(true);
-    exportProgressWindow->show();
-    // Above this dialog, which the click on Export has just activated.
-    exportProgressWindow->raise();
-    exportProgressWindow->activateWindow();
+    exportProgressWindow->showOver(this);
     exportProgressTimer->start(100);
 
     QFile dump(dumpPath());

@@ -3,6 +3,7 @@
 #include "FtdiPort.h"
 #include "MessageBoxes.h"
 #include "SerialDeviceDriver.h"
+#include "WindowPlacement.h"
 #include "frmAbout.h"
 #include "frmPBar.h"
 #include "ui_ViewerUi.h"
@@ -82,6 +83,17 @@ void giveMnemonics(const QList<QAction*>& actions) {
 void restyle(QWidget* widget, const QString& style) {
     if (widget->styleSheet() != style)
         widget->setStyleSheet(style);
+}
+
+// A strip text that must catch the eye: bold in the given colours. Bold through the font,
+// since a style sheet's font settings would replace the window's font size.
+void emphasise(QLabel* label, bool on, const QString& colours) {
+    restyle(label, on ? colours : QString());
+    if (label->font().bold() != on) {
+        QFont font = label->font();
+        font.setBold(on);
+        label->setFont(font);
+    }
 }
 
 // 1:02:03, or 02:03 under an hour.
@@ -638,10 +650,7 @@ bool ViewerUi::eraseMemory(bool fromDeleteButton) {
     progressWindow_->setMaximum(360);
     progressWindow_->setValue(0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    progressWindow_->show();
-    // Above this window, which the click that started the erase has just activated.
-    progressWindow_->raise();
-    progressWindow_->activateWindow();
+    progressWindow_->showOver(this);
     progressTimer_->start(100);
     applyButtons(fromDeleteButton ? ControlStep::EraseFromButton : ControlStep::EraseFromStart);
     const auto finishProgress = [this] {
@@ -772,8 +781,7 @@ void ViewerUi::refreshStatusStrip() {
         QCoreApplication::translate("ViewerUi", "%1 km/h (max %2 km/h)")
             .arg(speedKmh_ ? QString::number(double(*speedKmh_), 'f', 0) : QStringLiteral("\u2013"),
                  QString::number(double(allowed), 'f', 0)));
-    restyle(ui_->lbStripSpeed,
-            tooFast ? QStringLiteral("color: red; font-weight: bold") : QString());
+    emphasise(ui_->lbStripSpeed, tooFast, QStringLiteral("color: red"));
 
     QString data;
     if (now.stalled)
@@ -785,11 +793,8 @@ void ViewerUi::refreshStatusStrip() {
                    : QCoreApplication::translate("ViewerUi", "Last block %1 s ago")
                          .arg(QString::number(double(now.sinceDataMs) / 1000.0, 'f', 1));
     ui_->lbStripData->setText(data);
-    restyle(ui_->lbStripData,
-            now.stalled
-                ? QStringLiteral("background-color: #c62828; color: white; font-weight: bold; "
-                                 "padding: 0 6px")
-                : QString());
+    emphasise(ui_->lbStripData, now.stalled,
+              QStringLiteral("background-color: #c62828; color: white; padding: 0 6px"));
 }
 
 // A banner, not a box: the survey goes on while the disk is full, and the driver sees at a
@@ -1008,8 +1013,12 @@ void ViewerUi::on_actionProbe_calibration_date_triggered() {
 }
 
 void ViewerUi::on_actionAbout_triggered() {
-    if (aboutWindow_)
-        aboutWindow_->show();
+    if (!aboutWindow_)
+        return;
+    // Over this window rather than wherever the window system puts a window of no parent.
+    if (!aboutWindow_->isVisible())
+        centreOver(*aboutWindow_, *this);
+    aboutWindow_->show();
 }
 void ViewerUi::on_pbExportData_clicked() {
     applyButtons(ControlStep::ExportOpened);

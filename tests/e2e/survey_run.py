@@ -18,6 +18,7 @@ problem (a missing tool or binary).
 """
 
 import argparse
+import ctypes
 import os
 import re
 import shutil
@@ -25,6 +26,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import xml.etree.ElementTree as ET
 from collections import Counter
@@ -41,6 +43,10 @@ BAND_LIMIT = 1.5
 BAND_NAMES = ["WIDEBAND", "UMTS 2140", "GSM 1840", "GSM 940"]
 # Receiver positions carry 0.0001 minute; the files hold decimal degrees.
 POSITION_TOLERANCE = 0.0001 / 60 * 1.01
+# The program's translations, compiled into it from these files.
+TRANSLATION_FILE = REPO / "resources" / "lang" / "Lang" / "Q470Roamscope_{}.ts"
+# The names the Language menu shows (the toolkit's English language names).
+LANGUAGES = {"en": "English", "it": "Italian"}
 
 
 class CheckFailed(Exception):
@@ -73,6 +79,67 @@ def wait_for(what, condition, timeout, interval=0.2):
             raise CheckFailed(f"timed out after {timeout:.0f} s waiting for {what}{extra}")
         pump_events()
         time.sleep(interval)
+
+
+# The toolkit's translations, which the program loads with its own language.
+QT_TRANSLATION_FILE = Path("/usr/share/qt5/translations/qtbase_{}.qm")
+# Where the toolkit takes its standard buttons' captions from (context, source text).
+QT_CAPTIONS = {
+    "OK": ("QPlatformTheme", "OK"),
+    "Cancel": ("QPlatformTheme", "Cancel"),
+    "Yes": ("QPlatformTheme", "&Yes"),
+    "No": ("QPlatformTheme", "&No"),
+    "Open": ("QFileDialog", "&Open"),
+    "Save": ("QFileDialog", "&Save"),
+    "File name:": ("QFileDialog", "File &name:"),
+}
+
+
+def ts_table(root):
+    table = {}
+    for context in root.iter("context"):
+        name = context.findtext("name")
+        for message in context.iter("message"):
+            text = message.find("translation")
+            # The compiler keeps unfinished texts unless they are empty.
+            if text is not None and text.text and text.get("type") not in (
+                    "obsolete", "vanished"):
+                table[(name, message.findtext("source"))] = text.text
+    return table
+
+
+class Translations:
+    """The captions as the program shows them in its current language: its own translation
+    files, read from the source tree it was built from, and for the toolkit's standard
+    buttons (Yes, OK, Cancel, the file dialog's Open and Save) the toolkit's own."""
+
+    def __init__(self):
+        self.language = "en"
+        self.tables = {}
+        self.qt_tables = {}
+
+    def qt(self, caption):
+        """A standard button's caption as the accessibility bus names it (no '&')."""
+        context, source = QT_CAPTIONS[caption]
+        text = self.qt_tables.get(self.language, {}).get((context, source), source)
+        return text.replace("&", "")
+
+    def load(self, language):
+        if language not in self.tables:
+            table, qt_table = {}, {}
+            if language != "en":
+                table = ts_table(ET.parse(str(TRANSLATION_FILE).format(language)).getroot())
+                qm = Path(str(QT_TRANSLATION_FILE).format(language))
+                if qm.exists():
+                    ts = subprocess.run(["/usr/lib/qt5/bin/lconvert", "-i", str(qm), "-of", "ts",
+                                         "-o", "-"], capture_output=True, check=True).stdout
+                    qt_table = ts_table(ET.fromstring(ts))
+            self.tables[language] = table
+            self.qt_tables[language] = qt_table
+        self.language = language
+
+    def __call__(self, text, context="ViewerUi"):
+        return self.tables.get(self.language, {}).get((context, text), text)
 
 
 # --------------------------------------------------------------------------------------------
@@ -189,8 +256,9 @@ def start_accessibility_bus(procs):
 class Screen:
     """Screenshots of the whole display: PNG for people, raw pixels for colour checks."""
 
-    def __init__(self, shot_dir):
+    def __init__(self, shot_dir, window_dir):
         self.shot_dir = shot_dir
+        self.window_dir = window_dir
         self.count = 0
 
     def shot(self, name):
@@ -199,6 +267,20 @@ class Screen:
         subprocess.run(["import", "-window", "root", str(path)], check=True,
                        stderr=subprocess.DEVNULL)
         log(f"screenshot {path.name}")
+        return path
+
+    def window_shot(self, name, what, copy_of=None):
+        """windows/<name>.png: one window of the program in one language. copy_of is a
+        screenshot of the same moment already taken."""
+        path = self.window_dir / f"{name}.png"
+        if copy_of is not None:
+            shutil.copyfile(copy_of, path)
+        else:
+            # The window is on the bus once mapped; give it a moment to draw itself.
+            time.sleep(0.3)
+            subprocess.run(["import", "-window", "root", str(path)], check=True,
+                           stderr=subprocess.DEVNULL)
+        log(f"screenshot windows/{path.name} ({what})")
         return path
 
     @staticmethod
@@ -213,6 +295,122 @@ class Screen:
         body = data[header.end():]
         return [[tuple(body[(r * width + c) * 3:(r * width + c) * 3 + 3]) for c in range(width)]
                 for r in range(height)]
+
+
+# Top-level X windows. Without a window manager the root's children are the program's windows
+# themselves, in stacking order, and xwininfo lists them from the top down.
+
+
+def x_windows():
+    """The mapped top-level windows with a title, top first, as (id, title)."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                             text=True, check=True).stdout
+    found = []
+    for line in listing.splitlines():
+        m = re.match(r'\s*(0x[0-9a-fA-F]+) "(.*)": \(', line)
+        if not m:
+            continue
+        state = subprocess.run(["xwininfo", "-id", m.group(1)], capture_output=True,
+                               text=True).stdout
+        if "IsViewable" in state:
+            found.append((int(m.group(1), 16), m.group(2)))
+    return found
+
+
+def check_above(what, orders, upper, lower):
+    """The window titled upper is above the one titled lower in every order seen (titles,
+    top first)."""
+    for titles in orders:
+        if upper not in titles or lower not in titles:
+            raise CheckFailed(f'{what}: expected the windows "{upper}" and "{lower}" on the '
+                              f"display, found (top first) {titles}")
+        if titles.index(upper) > titles.index(lower):
+            raise CheckFailed(f'{what}: "{upper}" is behind "{lower}" (windows top first: '
+                              f"{titles})")
+    log(f'{what}: "{upper}" is above "{lower}"')
+
+
+class XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_x_window(window_id):
+    """Asks a window to close, as its title bar's close button would (there is no window
+    manager to draw one): the WM_DELETE_WINDOW message of the window-manager protocol."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.POINTER(XEvent)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise CheckFailed(f"cannot open the display {os.environ.get('DISPLAY')}")
+    try:
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window_id
+        event.xclient.format = 32
+        event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x.XSendEvent(display, window_id, 0, 0, ctypes.byref(event))
+        x.XFlush(display)
+    finally:
+        x.XCloseDisplay(display)
+
+
+class ProgressWatch(threading.Thread):
+    """Catches a progress window that is up for a few seconds while the program is busy:
+    waits for its title on the display, then screenshots it and notes the window order. A
+    thread of its own, so a slow answer from the accessibility bus cannot make it miss the
+    window."""
+
+    def __init__(self, screen, title, name, what, timeout=60):
+        super().__init__(daemon=True)
+        self.screen, self.title, self.name, self.what = screen, title, name, what
+        self.timeout = timeout
+        self.orders = []
+        self.error = None
+        self.stop_request = threading.Event()
+        self.start()
+
+    def run(self):
+        deadline = time.monotonic() + self.timeout
+        try:
+            while not self.stop_request.is_set() and time.monotonic() < deadline:
+                order = x_windows()
+                if any(title == self.title for _, title in order):
+                    self.orders.append([title for _, title in order])
+                    self.screen.window_shot(self.name, self.what)
+                    # Once more after it has drawn itself: a window raised late shows here.
+                    order = [title for _, title in x_windows()]
+                    if self.title in order:
+                        self.orders.append(order)
+                    return
+                time.sleep(0.1)
+        except Exception as e:  # reported by result()
+            self.error = e
+
+    def result(self, timeout=30):
+        """The window orders (titles, top first) seen while the progress window was up. Called
+        once the operation has ended."""
+        self.stop_request.set()
+        self.join(timeout)
+        if self.error is not None:
+            raise CheckFailed(f"{self.what}: watching for it failed: {self.error!r}")
+        if not self.orders:
+            raise CheckFailed(f'{self.what}: no window "{self.title}" came up')
+        return self.orders
 
 
 def count_colour(rows, test):
@@ -259,6 +457,7 @@ class Window:
             Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
         self.app = None
+        self.tr = Translations()
 
     def find_application(self, timeout=30):
         def find():
@@ -359,25 +558,27 @@ class Window:
 
 
 class Monitor:
-    """The monitoring window: its buttons, value labels and lamp."""
+    """The monitoring window: its buttons, value labels and lamp. Captions are given in
+    English and looked up in the window's current language."""
 
     def __init__(self, window):
         self.w = window
+        self.tr = window.tr
         self.frame = None
 
     def locate(self, timeout=40):
         def find():
-            top = self.w.window_with("push button", "Start")
-            if top is not None and self.w.find("panel", "Wideband", top) is not None:
+            top = self.w.window_with("push button", self.tr("Start"))
+            if top is not None and self.w.find("panel", self.tr("Wideband"), top) is not None:
                 return top
             return None
         self.frame = wait_for("the monitoring window", find, timeout)
         return self.frame
 
     def panel_label(self, panel_caption):
-        panel = self.w.find("panel", panel_caption, self.frame)
+        panel = self.w.find("panel", self.tr(panel_caption), self.frame)
         if panel is None:
-            raise CheckFailed(f'no "{panel_caption}" box in the monitoring window')
+            raise CheckFailed(f'no "{self.tr(panel_caption)}" box in the monitoring window')
         labels = self.w._all(lambda n: n.getRoleName() == "label", panel)
         return labels
 
@@ -389,7 +590,21 @@ class Monitor:
         return self.panel_label(panel_caption)[0]
 
     def button(self, caption):
-        return self.w.button(caption, self.frame)
+        return self.w.button(self.tr(caption), self.frame)
+
+    def press(self, caption, timeout=20):
+        self.w.press_button(self.tr(caption), self.frame, timeout)
+
+    def menu(self, *path):
+        """Opens the menus along path and chooses its last item, as a user clicks through."""
+        shown = " > ".join(self.tr(caption) for caption in path)
+        log(f"menu {shown}")
+        node = self.frame
+        for caption in path:
+            parent = node
+            node = wait_for(f'the menu item "{self.tr(caption)}" ({shown})',
+                            lambda: self.w.find("menu item", self.tr(caption), parent), 10)
+            self.w.press(node)
 
     def button_enabled(self, caption):
         b = self.button(caption)
@@ -419,8 +634,23 @@ class Monitor:
         return seen
 
 
-def answer_box(window, button_caption, text_part, timeout=30):
-    """Presses `button_caption` in the showing message box whose text holds text_part."""
+def box_offers(window, text_part, captions, timeout=30):
+    """Waits for the showing message box whose text holds text_part to have every button
+    in captions."""
+    def find():
+        for top in window.top_windows():
+            if top is None or not window.showing(top):
+                continue
+            texts = [n.name or "" for n in window._all(lambda n: n.getRoleName() == "label", top)]
+            if any(text_part in t for t in texts):
+                return all(window.button(c, top) is not None for c in captions)
+        return False
+    wait_for(f'the "{text_part.strip()}" box offering {", ".join(captions)}', find, timeout)
+
+
+def answer_box(window, button_caption, text_part, timeout=30, shot=None):
+    """Presses `button_caption` in the showing message box whose text holds text_part;
+    shot=(name, what) takes its screenshot first."""
     def find():
         for top in window.top_windows():
             if top is None or not window.showing(top):
@@ -432,6 +662,8 @@ def answer_box(window, button_caption, text_part, timeout=30):
                     return b
         return None
     b = wait_for(f'a message box saying "{text_part}"', find, timeout)
+    if shot is not None:
+        window.screen.window_shot(*shot)
     log(f'message box "{text_part.strip()}": press "{button_caption}"')
     window.press(b)
     wait_for(f'the "{text_part.strip()}" box to close',
@@ -715,8 +947,10 @@ def use_file_dialog(window, title_words, path, accept_caption, timeout=30):
                 continue
             if window.find("push button", accept_caption, top) is None:
                 continue
+            # The file name field is named after its label, "File name:" in English.
+            label = window.tr.qt("File name:").rstrip(":").lower()
             edits = window._all(lambda n: n.getRoleName() == "text" and window.showing(n)
-                                and "name" in (n.name or "").lower(), top)
+                                and label in (n.name or "").lower(), top)
             if edits:
                 return top, edits[0]
         return None
@@ -731,12 +965,16 @@ def use_file_dialog(window, title_words, path, accept_caption, timeout=30):
     window.press_button(accept_caption, top)
 
 
-def export(window, screen, source, fmt, chosen, open_path=None):
-    """One export: "Export data", choose input and output, Export, file dialogs, "Done!"."""
-    window.press_button("Export data")
-    dialog = wait_for("the export dialog",
-                      lambda: window.window_with("push button", "Export"), 20)
-    for caption in (source, fmt):
+def export(window, monitor, screen, source, fmt, chosen, open_path=None, shots=None):
+    """One export: "Export data", choose input and output, Export, file dialogs, "Done!".
+    shots: the language of the window screenshots to take on the way (the dialog, the
+    download's progress window, the Done! box); a download's progress window must then show
+    above the dialog."""
+    tr = window.tr
+    monitor.press("Export data")
+    dialog = wait_for("the export dialog", lambda: window.window_with(
+        "radio button", tr("Upload from PC", "DialogExport")), 20)
+    for caption in (tr(source, "DialogExport"), tr(fmt, "DialogExport")):
         radio = window.find("radio button", caption, dialog)
         if radio is None:
             raise CheckFailed(f'the export dialog has no "{caption}" choice')
@@ -745,16 +983,30 @@ def export(window, screen, source, fmt, chosen, open_path=None):
         window.press(radio)
         wait_for(f'"{caption}" to be chosen',
                  lambda r=radio: r.getState().contains(window.pyatspi.STATE_CHECKED), 10)
-    screen.shot(f"export-{'pc' if 'PC' in source else 'q470'}-{fmt.lower()}-dialog")
-    window.press_button("Export", dialog)
+    shot = screen.shot(f"export-{'pc' if 'PC' in source else 'q470'}-{fmt.lower()}-dialog")
+    watch = None
+    dialog_title = dialog.name
+    if shots is not None:
+        screen.window_shot(f"{shots}-export", "the export dialog", copy_of=shot)
+        if source == "Download from Q470":
+            progress = f"Kestrova - {tr('Please wait, data downloading.', 'DialogExport')}..."
+            watch = ProgressWatch(screen, progress, f"{shots}-download-progress",
+                                  "the memory download's progress window")
+    window.press_button(tr("Export", "DialogExport"), dialog)
     if open_path is not None:
-        use_file_dialog(window, "Open file to export", open_path, "Open")
+        use_file_dialog(window, "Open file to export", open_path, tr.qt("Open"))
     # A memory download takes about five seconds before the save dialog comes.
-    use_file_dialog(window, "Save File", chosen, "Save", timeout=60)
-    answer_box(window, "OK", "Done!")
+    use_file_dialog(window, "Save File", chosen, tr.qt("Save"), timeout=60)
+    if watch is not None:
+        check_above("memory download", watch.result(), watch.title, dialog_title)
+    # "Done!" offers the folder of the files, and a report in the browser; OK takes
+    # neither (the report is opened below, headless).
+    offered = [tr("Open folder", "DialogExport")]
     if fmt == "Report":
-        # The browser stays closed here: the report is opened below, headless.
-        answer_box(window, "No", "Open the report")
+        offered.append(tr("Open report", "DialogExport"))
+    box_offers(window, "Done!", offered)
+    answer_box(window, tr.qt("OK"), "Done!",
+               shot=None if shots is None else (f"{shots}-done", 'the "Done!" box'))
     wait_for("the export dialog to close", lambda: not window.showing(dialog), 20)
 
 
@@ -773,13 +1025,15 @@ def seed_settings(data_folder):
         "IsAlarmEnabled=true\nCheckCode=3569\n")
 
 
-def drive(window, monitor, screen, seconds, phase):
-    """Watches the window for `seconds` while blocks come in. Returns what was seen."""
+def drive(window, monitor, screen, seconds, phase, window_shot=None):
+    """Watches the window for `seconds` while blocks come in. Returns what was seen.
+    window_shot names the screenshot of the window showing values (a few seconds in)."""
     seen = {"values": set(), "battery": set(), "lat": set(), "lon": set(), "lamp": Counter(),
             "alarm_red": 0, "alarm_black": 0}
     wide_node = monitor.value_node("Wideband")
     end = time.monotonic() + seconds
     next_shot = time.monotonic() + min(20, seconds / 3)
+    values_shot = time.monotonic() + min(5, seconds / 3)
     while time.monotonic() < end:
         # The text is read at once, the pixels only once the window has repainted, which a
         # busy machine may do late: a colour that does not fit yet is looked at again for
@@ -814,24 +1068,38 @@ def drive(window, monitor, screen, seconds, phase):
         seen["lat"].add(monitor.value("Latitude"))
         seen["lon"].add(monitor.value("Longitude"))
         seen["lamp"].update(monitor.lamp_colours(samples=3, gap=0.1))
+        # The value has been seen drawn above: the window shows values now.
+        if window_shot and time.monotonic() > values_shot and value is not None and value > 0:
+            screen.window_shot(window_shot, "the monitoring window during the acquisition")
+            window_shot = None
         if time.monotonic() > next_shot:
             screen.shot(f"{phase}-driving")
             next_shot = time.monotonic() + max(20, seconds / 3)
         time.sleep(0.3)
+    if window_shot:
+        raise CheckFailed(f"{phase}: the window showed no value to take {window_shot}.png")
     return seen
 
 
 def start_acquisition(window, monitor, screen, phase):
-    window.press_button("Start", monitor.frame)
-    answer_box(window, "Yes", "memory will be deleted")
+    """Start, Yes to the erase question; the erase's progress window must show above the
+    monitoring window."""
+    tr = window.tr
+    progress = f"Kestrova - {tr('Please wait, memory erasing')}..."
+    watch = ProgressWatch(screen, progress, f"{tr.language}-erase-progress",
+                          "the memory erase's progress window")
+    monitor.press("Start")
+    question = tr("Please note that the memory will be deleted,\n continue?")
+    answer_box(window, tr.qt("Yes"), question.split("\n")[0])
     # Erase (a couple of seconds), then the running state: Stop and Pause enabled.
     wait_for("the running state (Stop enabled, Start disabled)",
              lambda: monitor.button_enabled("Stop") and not monitor.button_enabled("Start"), 60)
+    check_above(f"{phase}: memory erase", watch.result(), progress, monitor.frame.name)
     screen.shot(f"{phase}-started")
 
 
 def stop_acquisition(window, monitor, screen, phase):
-    window.press_button("Stop", monitor.frame)
+    monitor.press("Stop")
     wait_for("the stopped state (Start enabled)", lambda: monitor.button_enabled("Start"), 30)
     time.sleep(1.0)
     screen.shot(f"{phase}-stopped")
@@ -846,7 +1114,7 @@ def main_phase(args, window, screen):
     except CheckFailed:
         if monitor.button("Connect") is None:
             raise
-        window.press_button("Connect", monitor.frame)
+        monitor.press("Connect")
         wait_for('the connection ("Disconnect" shown)', lambda: monitor.button("Disconnect"), 30)
     title = monitor.frame.name or ""
     if "EZ-4K-72" not in title:
@@ -854,7 +1122,8 @@ def main_phase(args, window, screen):
     screen.shot("connected")
 
     start_acquisition(window, monitor, screen, "drive")
-    seen = drive(window, monitor, screen, args.duration, "drive")
+    seen = drive(window, monitor, screen, args.duration, "drive",
+                 window_shot=f"{window.tr.language}-monitor")
     stop_acquisition(window, monitor, screen, "drive")
     return monitor, seen
 
@@ -896,7 +1165,9 @@ def check_drive_display(sim, seen):
         f"{len(shown_lat)} latitudes, lamp samples {dict(seen['lamp'])}")
 
 
-def export_phase(window, screen, sim, data_folder, out):
+def export_phase(window, monitor, screen, sim, data_folder, out):
+    """The exports in English, all but the last: the session log to every format, the memory
+    download to KML."""
     blocks = sim.blocks()
     route = [p for p in (rmc_position(b) for b in blocks) if p is not None]
     # The session log that holds the drive: the one with the most blocks in it.
@@ -914,27 +1185,101 @@ def export_phase(window, screen, sim, data_folder, out):
     exports = out / "exports"
     exports.mkdir(exist_ok=True)
 
-    export(window, screen, "Upload from PC", "KML", exports / "session.kml", open_path=drive_log)
-    check_kml_file("session log KML", exports / "session.kml", logged_route)
-    export(window, screen, "Upload from PC", "GPX", exports / "session.gpx", open_path=drive_log)
-    check_gpx_files("session log GPX", exports, "session", logged_route)
-    export(window, screen, "Upload from PC", "GeoJSON", exports / "session.geojson",
+    export(window, monitor, screen, "Upload from PC", "KML", exports / "session.kml",
            open_path=drive_log)
-    export(window, screen, "Upload from PC", "CSV", exports / "session.csv", open_path=drive_log)
+    check_kml_file("session log KML", exports / "session.kml", logged_route)
+    export(window, monitor, screen, "Upload from PC", "GPX", exports / "session.gpx",
+           open_path=drive_log)
+    check_gpx_files("session log GPX", exports, "session", logged_route)
+    export(window, monitor, screen, "Upload from PC", "GeoJSON", exports / "session.geojson",
+           open_path=drive_log)
+    export(window, monitor, screen, "Upload from PC", "CSV", exports / "session.csv",
+           open_path=drive_log)
     check_plain_data("session log GeoJSON and CSV", exports / "session.geojson",
                      exports / "session.csv", len(logged_route))
-    export(window, screen, "Upload from PC", "Report", exports / "session.html",
+    export(window, monitor, screen, "Upload from PC", "Report", exports / "session.html",
            open_path=drive_log)
     check_report("session log report", exports / "session.html", out / "shots")
 
-    export(window, screen, "Download from Q470", "KML", exports / "memory.kml")
+    export(window, monitor, screen, "Download from Q470", "KML", exports / "memory.kml",
+           shots="en")
     dump = data_folder / "Q470Data.bin"
     if not dump.exists() or dump.stat().st_size < 1024:
         raise CheckFailed(f"memory download: {dump} is missing or shorter than its header")
     check_kml_file("memory download KML", exports / "memory.kml", route)
-    export(window, screen, "Download from Q470", "GPX", exports / "memory.gpx")
+
+
+def second_language_export(window, monitor, screen, sim, out):
+    """The last export, the memory download to GPX, in the second language."""
+    route = [p for p in (rmc_position(b) for b in sim.blocks()) if p is not None]
+    exports = out / "exports"
+    export(window, monitor, screen, "Download from Q470", "GPX", exports / "memory.gpx",
+           shots=window.tr.language)
     check_gpx_files("memory download GPX", exports, "memory", route)
     screen.shot("exports-done")
+
+
+def switch_language(window, monitor, screen, language):
+    """Preferences > Language > the language, then the window's captions change and the
+    readings it shows stay."""
+    readings = ("Wideband", "Latitude", "Longitude")
+    before = [monitor.value(caption) for caption in readings]
+    monitor.menu("Preferences", "Language", LANGUAGES[language])
+    window.tr.load(language)
+    wait_for(f'the monitoring window in {LANGUAGES[language]} ("{monitor.tr("Export data")}" '
+             f'and "{monitor.tr("Wideband")}")',
+             lambda: monitor.button("Export data") is not None
+             and monitor.w.find("panel", monitor.tr("Wideband"), monitor.frame) is not None, 10)
+    screen.shot(f"language-{language}")
+    after = [monitor.value(caption) for caption in readings]
+    if after != before:
+        raise CheckFailed(f"switching to {LANGUAGES[language]} changed the readings shown "
+                          f"({', '.join(readings)}) from {before} to {after}")
+    log(f"language: {LANGUAGES[language]}, readings shown kept ({', '.join(before)})")
+
+
+def showing_window(window, what, test, timeout=20):
+    return wait_for(what, lambda: next((t for t in window.top_windows() if t is not None
+                                        and window.showing(t) and test(t)), None), timeout)
+
+
+def window_tour(window, monitor, screen):
+    """Opens, screenshots and closes the settings dialogs, About and the Info boxes, in the
+    window's current language."""
+    tr = window.tr
+    lang = tr.language
+    # Each dialog is known by a caption of its own.
+    for menu_item, role, caption, name in (
+            ("Limits", "label", tr("Wideband", "LimitsDialog"), "limits"),
+            ("Sample distance", "radio button", tr("User defined", "DialogSampleDistance"),
+             "sample-distance")):
+        monitor.menu("Settings", menu_item)
+        dialog = showing_window(window, f'the {menu_item} dialog (with "{caption}")',
+                                lambda t: t.getRoleName() == "dialog"
+                                and window.find(role, caption, t) is not None)
+        screen.window_shot(f"{lang}-{name}", f"the {menu_item} dialog")
+        # The toolkit's own button, in the toolkit's translation.
+        window.press_button(tr.qt("Cancel"), dialog)
+        wait_for(f"the {menu_item} dialog to close", lambda: not window.showing(dialog), 10)
+
+    monitor.menu("?", "About")
+    title_start = f"{tr('About', 'frmAbout')} - Kestrova"
+    about = showing_window(window, f'the About window "{title_start}..."',
+                           lambda t: (t.name or "").startswith(title_start))
+    screen.window_shot(f"{lang}-about", "the About window")
+    ids = [wid for wid, title in x_windows() if title == about.name]
+    if not ids:
+        raise CheckFailed(f'the About window "{about.name}" is not on the display')
+    close_x_window(ids[0])
+    wait_for("the About window to close", lambda: not window.showing(about), 10)
+
+    # The boxes' texts: their fixed parts, the same in both languages.
+    for menu_item, text_part, name in (("Release", "FW: ", "release"),
+                                       ("Serial number", "S/N: ", "serial-number"),
+                                       ("Probe calibration date", "Calibration date: ",
+                                        "calibration-date")):
+        monitor.menu("?", "Info", menu_item)
+        answer_box(window, tr.qt("OK"), text_part, shot=(f"{lang}-{name}", f"the {menu_item} box"))
 
 
 def run(args):
@@ -943,7 +1288,7 @@ def run(args):
         if not (build / binary).exists():
             raise SetupError(f"{build / binary} is missing: build the targets kestrova and "
                              "q470-sim first (or give --build)")
-    for tool in ("Xvfb", "import", "xprop", "gpsbabel", "ogrinfo"):
+    for tool in ("Xvfb", "import", "xprop", "xwininfo", "gpsbabel", "ogrinfo"):
         if shutil.which(tool) is None:
             raise SetupError(f"{tool} is not installed (see tests/e2e/README.md)")
 
@@ -952,12 +1297,14 @@ def run(args):
     out.mkdir(parents=True, exist_ok=True)
     (out / "logs").mkdir(exist_ok=True)
     (out / "shots").mkdir(exist_ok=True)
+    (out / "windows").mkdir(exist_ok=True)
     home = out / "home"
     work = out / "work"
     home.mkdir(exist_ok=True)
     work.mkdir(exist_ok=True)
     data_folder = home / "Documents" / "Tavrinlab" / "Kestrova"
-    log(f"output folder {out} (screenshots in shots/, program and simulator output in logs/)")
+    log(f"output folder {out} (screenshots in shots/, each window in each language in "
+        "windows/, program and simulator output in logs/)")
 
     os.environ["HOME"] = str(home)
     os.environ.pop("QT_QPA_PLATFORM", None)
@@ -966,7 +1313,7 @@ def run(args):
     (out / "runtime").mkdir(mode=0o700, exist_ok=True)
 
     procs = Processes(out / "logs")
-    screen = Screen(out / "shots")
+    screen = Screen(out / "shots", out / "windows")
     kestrova = None
     try:
         display = start_display(procs)
@@ -992,18 +1339,27 @@ def run(args):
         monitor, seen = main_phase(args, window, screen)
         check_blocks_logged("drive", sim, data_folder)
         check_drive_display(sim, seen)
+        # The last valid fix, which the tunnel must keep showing.
+        last_lat, last_lon = monitor.value("Latitude"), monitor.value("Longitude")
+        window_tour(window, monitor, screen)
 
         if args.skip_export:
             log("export: skipped (--skip-export)")
         else:
-            export_phase(window, screen, sim, data_folder, out)
+            export_phase(window, monitor, screen, sim, data_folder, out)
+
+        # From here on in Italian, as a user switches: the windows again, the last export and
+        # the tunnel.
+        switch_language(window, monitor, screen, "it")
+        window_tour(window, monitor, screen)
+        if not args.skip_export:
+            second_language_export(window, monitor, screen, sim, out)
 
         check_commands("drive", sim, CONNECT_AT_START_UP + START_AND_STOP
                        + ([] if args.skip_export else ["#BM?MBR*", "#BM?MBR*"]))
 
         # The tunnel at the end of the drive: a second instrument behind the same path.
-        last_lat, last_lon = monitor.value("Latitude"), monitor.value("Longitude")
-        window.press_button("Disconnect", monitor.frame)
+        monitor.press("Disconnect")
         wait_for('"Connect" after Disconnect', lambda: monitor.button("Connect"), 20)
         procs.stop(sim.proc)
         tunnel = Simulator(procs, build, out, "sim-tunnel",
@@ -1011,19 +1367,21 @@ def run(args):
         tmp_link = out / "q470.new"
         tmp_link.symlink_to(tunnel.device)
         os.replace(tmp_link, link)
-        window.press_button("Connect", monitor.frame)
+        monitor.press("Connect")
         wait_for('the new connection ("Disconnect" shown)',
                  lambda: monitor.button("Disconnect") and monitor.button_enabled("Start"), 30)
         start_acquisition(window, monitor, screen, "tunnel")
-        tseen = drive(window, monitor, screen, args.tunnel, "tunnel")
+        tseen = drive(window, monitor, screen, args.tunnel, "tunnel",
+                      window_shot=f"{window.tr.language}-monitor")
         stop_acquisition(window, monitor, screen, "tunnel")
         check_blocks_logged("tunnel", tunnel, data_folder)
         if tseen["lat"] != {last_lat} or tseen["lon"] != {last_lon}:
             raise CheckFailed(f"tunnel: the position changed without a valid fix: "
                               f"{sorted(tseen['lat'])} {sorted(tseen['lon'])}, last fix "
                               f"{last_lat} {last_lon}")
-        if not any("Low Batt" in b for b in tseen["battery"]):
-            raise CheckFailed(f"tunnel: the battery never read Low Batt: "
+        low = window.tr("Low Batt")
+        if not any(low in b for b in tseen["battery"]):
+            raise CheckFailed(f"tunnel: the battery never read {low}: "
                               f"{sorted(tseen['battery'])}")
         # A void fix still counts as a fix sentence until it is evaluated, and the alarm tone
         # lets the lamp's tick run in between: green now and then, red mostly.
@@ -1034,7 +1392,8 @@ def run(args):
         log(f"tunnel: position kept at {last_lat} / {last_lon}, battery "
             f"{sorted(tseen['battery'])}, lamp samples {dict(tseen['lamp'])}")
 
-        window.press_button("Exit", monitor.frame)
+        switch_language(window, monitor, screen, "en")
+        monitor.press("Exit")
         answer_box(window, "Yes", "will be closed")
         try:
             status = kestrova.wait(30)

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <deque>
 #include <filesystem>
@@ -688,6 +689,13 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
         EXPECT_EQ(d->exportProgressWindow->maximum(), 100);
         EXPECT_GE(d->exportProgressWindow->value(), 1) << "the timer steps the bar";
         EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        // Above the dialog whose Export was just clicked, and centred on it.
+        EXPECT_TRUE(d->exportProgressWindow->isActiveWindow());
+        ASSERT_NE(d->exportProgressWindow->windowHandle(), nullptr);
+        EXPECT_EQ(d->exportProgressWindow->windowHandle()->transientParent(), d->windowHandle());
+        EXPECT_LE((d->exportProgressWindow->frameGeometry().center() - d->frameGeometry().center())
+                      .manhattanLength(),
+                  4); // up to the frame, known once shown
         // The download's own code is on the stack: no way of closing the dialog now.
         d->ui()->pbCancel->click();
         d->close();

@@ -7,6 +7,8 @@
 
 #include "LimitsDialog.h"
 #include "LiveBlock.h"
+#include "frmAbout.h"
+#include "frmPBar.h"
 #include "ui_LimitsDialog.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWindow>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -178,6 +181,37 @@ TEST_F(LiveDisplay, ReadingsGoWithWhatTheyDescribe) {
     w->loadLanguage("it");
     QCoreApplication::processEvents();
     expectCleared(*w);
+}
+
+// The erase's progress window comes above the monitoring window whose button was just
+// clicked, centred on it; so does the About window, which has no parent.
+TEST_F(LiveDisplay, ProgressAndAboutShowOverTheMonitoringWindow) {
+    auto w = connected();
+    w->move(100, 60);
+    QApplication::setActiveWindow(w.get());
+    frmPBar* progress = w->findChild<frmPBar*>();
+    ASSERT_NE(progress, nullptr);
+    bool seen = false;
+    const int hook = clock.onEvents([&] {
+        if (seen || !progress->isVisible())
+            return;
+        seen = true;
+        EXPECT_TRUE(progress->isActiveWindow());
+        ASSERT_NE(progress->windowHandle(), nullptr);
+        EXPECT_EQ(progress->windowHandle()->transientParent(), w->windowHandle());
+        EXPECT_LE(
+            (progress->frameGeometry().center() - w->frameGeometry().center()).manhattanLength(),
+            4); // up to the frame, known once shown
+    });
+    w->ui()->pbEraseMemory->click();
+    clock.removeHook(hook);
+    EXPECT_TRUE(seen) << "the erase showed its progress";
+
+    w->ui()->actionAbout->trigger();
+    EXPECT_LE((w->aboutWindow()->frameGeometry().center() - w->frameGeometry().center())
+                  .manhattanLength(),
+              4);
+    w->aboutWindow()->close();
 }
 
 // The speed warning comes and goes about twice a minute: its line is kept, so no box moves.
