@@ -28,6 +28,7 @@
 #include <QKeySequence>
 #include <QLocale>
 #include <QMenu>
+#include <QPalette>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -85,15 +86,21 @@ void restyle(QWidget* widget, const QString& style) {
         widget->setStyleSheet(style);
 }
 
-// A strip text that must catch the eye: bold in the given colours. Bold through the font,
-// since a style sheet's font settings would replace the window's font size.
-void emphasise(QLabel* label, bool on, const QString& colours) {
-    restyle(label, on ? colours : QString());
-    if (label->font().bold() != on) {
-        QFont font = label->font();
-        font.setBold(on);
-        label->setFont(font);
-    }
+// A strip text that must catch the eye: bold, in its own colours. Through the font and the
+// palette: a style sheet would also give the label a font of its own, in another size.
+void emphasise(QLabel* label, bool on, const QColor& text, const QColor& background = QColor()) {
+    if (label->font().bold() == on)
+        return;
+    QFont font = label->font();
+    font.setBold(on);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    const QPalette usual = label->parentWidget()->palette();
+    palette.setColor(QPalette::WindowText, on ? text : usual.color(QPalette::WindowText));
+    palette.setColor(QPalette::Window,
+                     on && background.isValid() ? background : usual.color(QPalette::Window));
+    label->setPalette(palette);
+    label->setAutoFillBackground(on && background.isValid());
 }
 
 // 1:02:03, or 02:03 under an hour.
@@ -781,7 +788,7 @@ void ViewerUi::refreshStatusStrip() {
         QCoreApplication::translate("ViewerUi", "%1 km/h (max %2 km/h)")
             .arg(speedKmh_ ? QString::number(double(*speedKmh_), 'f', 0) : QStringLiteral("\u2013"),
                  QString::number(double(allowed), 'f', 0)));
-    emphasise(ui_->lbStripSpeed, tooFast, QStringLiteral("color: red"));
+    emphasise(ui_->lbStripSpeed, tooFast, Qt::red);
 
     QString data;
     if (now.stalled)
@@ -793,8 +800,7 @@ void ViewerUi::refreshStatusStrip() {
                    : QCoreApplication::translate("ViewerUi", "Last block %1 s ago")
                          .arg(QString::number(double(now.sinceDataMs) / 1000.0, 'f', 1));
     ui_->lbStripData->setText(data);
-    emphasise(ui_->lbStripData, now.stalled,
-              QStringLiteral("background-color: #c62828; color: white; padding: 0 6px"));
+    emphasise(ui_->lbStripData, now.stalled, Qt::white, QColor(0xc6, 0x28, 0x28));
 }
 
 // A banner, not a box: the survey goes on while the disk is full, and the driver sees at a

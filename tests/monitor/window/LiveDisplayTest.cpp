@@ -326,6 +326,11 @@ TEST_F(LiveDisplay, StatusStripFollowsTheRecording) {
     SpeedSupervisor speed;
     const float kmh = speed.evaluate(lastBlock, 5.0f).kilometresPerHour;
     EXPECT_EQ(recording[2], QString("%1 km/h (max 18 km/h)").arg(QString::number(kmh, 'f', 0)));
+    // Faster than the sample distance allows (the simulator drives at over 18 km/h): the
+    // speed stands out, in the strip's own size.
+    ASSERT_GT(kmh, 18.0f);
+    EXPECT_TRUE(ui.lbStripSpeed->font().bold());
+    EXPECT_EQ(ui.lbStripSpeed->font().pointSize(), w->font().pointSize());
     EXPECT_TRUE(recording[3].startsWith("Last block ")) << recording[3].toStdString();
     // Four seconds without a block: more than three block periods.
     const QRegularExpression noData("^No data for (\\d+) s$");
