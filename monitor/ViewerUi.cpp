@@ -215,19 +215,25 @@ void ViewerUi::applyScreenFonts() {
     unitPointSize_ = unit;
     QFont smallFont = ui_->lbLat->font();
     smallFont.setPointSize(small);
+    setValueFonts(value, unit);
+    for (QLabel* l : {ui_->lbLat, ui_->lbLong, ui_->lbBat})
+        l->setFont(smallFont);
+    fitValueFonts();
+}
+
+void ViewerUi::setValueFonts(int valuePoints, int unitPoints) {
+    fittingFonts_ = true;
     for (QLabel* l : {ui_->lbWband, ui_->lbE2, ui_->lbE3, ui_->lbE4}) {
         QFont f = l->font();
-        f.setPointSize(value);
+        f.setPointSize(valuePoints);
         l->setFont(f);
     }
     for (QLabel* l : {ui_->lbWBandU, ui_->lbE2U, ui_->lbE3U, ui_->lbE4U}) {
         QFont f = l->font();
-        f.setPointSize(unit);
+        f.setPointSize(unitPoints);
         l->setFont(f);
     }
-    for (QLabel* l : {ui_->lbLat, ui_->lbLong, ui_->lbBat})
-        l->setFont(smallFont);
-    fitValueFonts();
+    fittingFonts_ = false;
 }
 
 void ViewerUi::fitValueFonts() {
@@ -262,18 +268,7 @@ void ViewerUi::fitValueFonts() {
     if (ui_->lbWband->font().pointSize() == valuePoints &&
         ui_->lbWBandU->font().pointSize() == unitPoints)
         return;
-    fittingFonts_ = true;
-    for (QLabel* l : {ui_->lbWband, ui_->lbE2, ui_->lbE3, ui_->lbE4}) {
-        QFont f = l->font();
-        f.setPointSize(valuePoints);
-        l->setFont(f);
-    }
-    for (QLabel* l : {ui_->lbWBandU, ui_->lbE2U, ui_->lbE3U, ui_->lbE4U}) {
-        QFont f = l->font();
-        f.setPointSize(unitPoints);
-        l->setFont(f);
-    }
-    fittingFonts_ = false;
+    setValueFonts(valuePoints, unitPoints);
 }
 
 bool ViewerUi::eventFilter(QObject* watched, QEvent* event) {
@@ -323,7 +318,7 @@ void ViewerUi::initialiseAfterSplash() {
     applyStartupLanguage();
     usbOpen_ = openUsb();
     applyButtons(ControlStep::NoInstrument);
-    gpsLedStyle_ = QStringLiteral("background-color: #f0f0f0");
+    gpsLedStyle_ = lampOffStyle;
 
     ledTimer1s_ = new QTimer(this);
     ledTimer1s_->setInterval(1000);
@@ -926,7 +921,7 @@ void ViewerUi::slotLedTimer_1s() {
         gpsLedStyle_ = QStringLiteral("background-color: green");
         break;
     case GpsClass::NoSentence:
-        gpsLedStyle_ = QStringLiteral("background-color: #f0f0f0");
+        gpsLedStyle_ = lampOffStyle;
         break;
     case GpsClass::NoFix:
         gpsLedStyle_ = QStringLiteral("background-color: red");
@@ -946,8 +941,7 @@ void ViewerUi::updateLed() {
         return;
     }
     if (gpsLedLit_) {
-        ui_->pbGpsLed->setStyleSheet(QStringLiteral("background-color: #f0f0f0"));
-        gpsLedLit_ = false;
+        lampOff();
     } else {
         ui_->pbGpsLed->setStyleSheet(gpsLedStyle_);
         gpsLedLit_ = true;

@@ -157,6 +157,8 @@ private:
     void applyMnemonics();
     // The field values' fonts grow with the room their boxes get.
     void fitValueFonts();
+    // The four values' and units' point sizes (their resizes do not refit meanwhile).
+    void setValueFonts(int valuePoints, int unitPoints);
 
     std::unique_ptr<Ui::ViewerUi> ui_;
     LinkOptions options_;
