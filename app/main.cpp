@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "kestrova: %s\nUsage: kestrova [/speed] [--simulate | --port DEVICE | "
-                     "--d2xx LIBRARY]\n",
+                     "--d2xx LIBRARY]\n"
+                     "                [--map-tiles TEMPLATE|FILE.mbtiles|none]\n",
                      qPrintable(error));
         return 2;
     }

@@ -16,6 +16,12 @@ std::optional<LinkOptions> LinkOptions::parse(const QStringList& arguments, QStr
                 return std::nullopt;
             }
             (a == QLatin1String("--port") ? o.portPath : o.d2xxPath) = arguments[++i];
+        } else if (a == QLatin1String("--map-tiles")) {
+            if (i + 1 >= arguments.size()) {
+                error = a + QStringLiteral(" needs a tile address, an .mbtiles file or none");
+                return std::nullopt;
+            }
+            o.mapTiles = arguments[++i];
         } else if (a.startsWith(QLatin1String("--"))) {
             error = QStringLiteral("unknown option ") + a;
             return std::nullopt;

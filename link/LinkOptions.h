@@ -15,6 +15,9 @@ struct LinkOptions {
     bool simulate = false;     // --simulate
     QString portPath;          // --port PATH
     QString d2xxPath;          // --d2xx PATH
+    // --map-tiles TEMPLATE|FILE.mbtiles|none: the base map for this run only, in place of the
+    // one chosen in the settings.
+    std::optional<QString> mapTiles;
 
     // Parses the arguments after the program name. Returns nothing and sets error for an
     // unknown "--" switch or a switch without its value; other arguments are left to Qt.

@@ -16,6 +16,7 @@
 #include "DialogSampleDistance.h"
 #include "Languages.h"
 #include "LimitsDialog.h"
+#include "LiveMap.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -161,6 +162,9 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     const QString version = QSysInfo::productVersion().remove(QLatin1Char(' ')).toLower();
     windows10_ = version.contains(QStringLiteral("10"));
     ui_->lbSpeed->setVisible(options_.speedDisplay);
+    liveMap_ = new LiveMap(
+        *this, {ui_->menuView, ui_->actionMapNone, ui_->actionMapOnline, ui_->actionMapMbTiles},
+        options_.mapTiles);
     applyShortcuts();
     applyMnemonics();
     refreshStatusStrip();
@@ -465,6 +469,7 @@ void ViewerUi::showBands(int count) {
             bands[i].first->setTitle(QString::fromLatin1(bands[i].second));
     }
     ui_->actionAlarm->setChecked(limits_.alarmEnabled);
+    liveMap_->classify(session_.probeModel(), limits_, shown);
 }
 
 void ViewerUi::on_pbConnect_clicked() {
@@ -540,6 +545,7 @@ void ViewerUi::changeEvent(QEvent* event) {
                                     ? QCoreApplication::translate("ViewerUi", "Disconnect")
                                     : QCoreApplication::translate("ViewerUi", "Connect"));
         retranslateFixedCaptions();
+        liveMap_->retranslate();
         showLogNotice();
         showShortcutHints();
         applyMnemonics();
@@ -721,6 +727,7 @@ void ViewerUi::onBlockArrived(const ArrivedBlock& block) {
     recording_.block(session_.clock().monotonicMs());
     if (gpsState_ == GpsClass::FixSentence)
         showMeasurement(block.text);
+    liveMap_->addBlock(block);
 }
 
 void ViewerUi::onStateChanged(AcquisitionState state) {
@@ -740,6 +747,7 @@ void ViewerUi::onStateChanged(AcquisitionState state) {
         recording_.stop(now);
         break;
     }
+    liveMap_->stateChanged(state);
     refreshStatusStrip();
 }
 
@@ -973,6 +981,7 @@ void ViewerUi::slotLimitsDone() {
     writeLimitsFile(limitsPath_, limits_);
     // The colours follow the new limits at once, not at the next block.
     paintValues();
+    liveMap_->classify(session_.probeModel(), limits_, bandCount_);
 }
 
 void ViewerUi::on_actionAlarm_triggered(bool checked) {

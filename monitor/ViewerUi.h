@@ -32,6 +32,7 @@ namespace kestrova {
 
 class AlarmTone;
 class FtdiPort;
+class LiveMap;
 class frmAbout;
 class frmPBar;
 
@@ -95,6 +96,7 @@ public:
     const QString& currentLanguage() const { return currentLanguage_; }
     const ReleaseInfo& releaseInfo() const { return release_; }
     frmAbout* aboutWindow() const { return aboutWindow_.get(); }
+    LiveMap* liveMap() const { return liveMap_; }
     // Where the window reads time and waits (tests give it one they advance).
     void useClock(Clock& clock) { session_.useClock(clock); }
     // The status strip as of the session clock's now; a timer calls it while the program
@@ -199,6 +201,7 @@ private:
     // The last fix's speed, while it describes the drive.
     std::optional<float> speedKmh_;
     RecordingStatus recording_;
+    LiveMap* liveMap_ = nullptr; // a child: the map pane and its menus
     QTimer* stripTimer_ = nullptr;
     // The value and unit fonts as the screen's density chose them; the window's room
     // scales them up from there.

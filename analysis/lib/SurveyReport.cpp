@@ -113,19 +113,8 @@ void appendCoordinate(std::string& out, double x) {
 
 // KML colours are aabbggrr; CSS wants #rrggbb.
 std::string cssColour(std::string_view kml) {
-    if (!kml.empty() && kml.front() == '#')
-        kml.remove_prefix(1);
-    if (kml.size() != 8)
-        return noRangeColour;
-    std::string hex;
-    for (char c : kml) {
-        if (c >= 'A' && c <= 'F')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return noRangeColour;
-        hex += c;
-    }
-    return "#" + hex.substr(6, 2) + hex.substr(4, 2) + hex.substr(2, 2);
+    std::string rgb = rgbColour(kml);
+    return rgb.empty() ? noRangeColour : rgb;
 }
 
 // 1, 2 or 5 times a power of ten, near span / parts.

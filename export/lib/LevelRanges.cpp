@@ -23,6 +23,22 @@ void appendFolderNumber(std::string& out, double x) {
 
 } // namespace
 
+std::string rgbColour(std::string_view kml) {
+    if (!kml.empty() && kml.front() == '#')
+        kml.remove_prefix(1);
+    if (kml.size() != 8)
+        return {};
+    std::string hex;
+    for (char c : kml) {
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return {};
+        hex += c;
+    }
+    return "#" + hex.substr(6, 2) + hex.substr(4, 2) + hex.substr(2, 2);
+}
+
 std::vector<ColourLevel> defaultColourLevels() {
     return {
         {0, "FFFBC273"},  {1, "FFFF901E"},  {2, "FFBE522A"},  {4, "FF90EE90"},  {8, "FF32CD32"},

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova {
@@ -42,6 +43,10 @@ std::vector<LevelRange> bandLevelRanges(const std::vector<ColourLevel>& levels, 
 // The range a value belongs to, of ranges in ascending order of their lowerBound: the
 // first whose successor's lower bound is at or above the value, else the last (so a range
 // holds the values above its lower bound up to and including the next one's). 0 for none.
+// A KML colour (aabbggrr, with or without '#') as "#rrggbb" for screens and pages; empty
+// when it is not one.
+std::string rgbColour(std::string_view kmlColour);
+
 template <class Range> std::size_t rangeIndex(double value, const std::vector<Range>& ranges) {
     for (std::size_t i = 0; i + 1 < ranges.size(); ++i)
         if (ranges[i + 1].lowerBound >= value)

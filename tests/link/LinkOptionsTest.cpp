@@ -24,11 +24,31 @@ TEST(LinkOptions, BadSwitchesAreRefused) {
                                  {"--d2xx"},
                                  {"--simulate", "--port", "/dev/ttyUSB0"},
                                  {"--port", "/dev/a", "--d2xx", "/lib/b.so"},
-                                 {"--verbose"}};
+                                 {"--verbose"},
+                                 {"--simulate", "--map-tiles"}};
     for (const QStringList& arguments : wrong) {
         QString error;
         EXPECT_FALSE(LinkOptions::parse(arguments, error)) << arguments.join(' ').toStdString();
         EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(LinkOptions, MapTilesAreTakenForTheRunAlongsideADriver) {
+    QString error;
+    EXPECT_FALSE(LinkOptions::parse({"--simulate"}, error)->mapTiles) << "the settings decide";
+    const struct {
+        QStringList arguments;
+        QString tiles;
+    } cases[] = {
+        {{"--map-tiles", "none", "--simulate"}, "none"},
+        {{"--simulate", "--map-tiles", "http://127.0.0.1:8080/{z}/{x}/{y}.png"},
+         "http://127.0.0.1:8080/{z}/{x}/{y}.png"},
+        {{"--map-tiles", "/data/area one.mbtiles"}, "/data/area one.mbtiles"},
+    };
+    for (const auto& c : cases) {
+        const auto o = LinkOptions::parse(c.arguments, error);
+        ASSERT_TRUE(o) << error.toStdString();
+        EXPECT_EQ(o->mapTiles.value_or(QString()), c.tiles);
     }
 }
 

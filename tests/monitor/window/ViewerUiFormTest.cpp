@@ -146,6 +146,10 @@ const ActionRow actionRows[] = {
     {"actionSerial_number", "Serial number", false},
     {"actionProbe_calibration_date", "Probe calibration date", false},
     {"actionAbout", "About", false},
+    {"actionMapNone", "None", true},
+    {"actionMapOnline", "Online", true},
+    {"actionMapMbTiles", "MBTiles file…", true},
+    {"actionOpenSurvey", "Open survey…", false},
 };
 
 struct MenuRow {
@@ -156,9 +160,12 @@ struct MenuRow {
 
 const MenuRow menuRows[] = {
     {"menuFile", "Settings", {"actionLimits", "actionSample_distance", "actionAlarm"}},
-    {"menuPrefernce", "Preferences", {"menuLanguages"}},
+    {"menuPrefernce", "Preferences", {"menuLanguages", "menuMap"}},
     // The language entries are added after this separator at start-up.
     {"menuLanguages", "Language", {"-"}},
+    {"menuMap", "Map", {"actionMapNone", "actionMapOnline", "actionMapMbTiles"}},
+    // The map pane's entry is put first at start-up.
+    {"menuView", "View", {"actionOpenSurvey"}},
     {"menu", "?", {"menuInfo", "actionAbout"}},
     {"menuInfo", "Info", {"actionRelease", "actionSerial_number", "actionProbe_calibration_date"}},
 };
@@ -316,7 +323,7 @@ TEST_F(ViewerUiForm, ButtonFrameHoldsConnectAndTwoButtonRows) {
     }
 }
 
-TEST_F(ViewerUiForm, ActionsHaveTheirTextsAndOnlyAlarmIsCheckable) {
+TEST_F(ViewerUiForm, ActionsHaveTheirTextsAndOnlyAlarmAndTheMapChoicesAreCheckable) {
     for (const ActionRow& row : actionRows) {
         SCOPED_TRACE(row.name);
         auto* action = as<QAction>(row.name);
@@ -330,7 +337,7 @@ TEST_F(ViewerUiForm, ActionsHaveTheirTextsAndOnlyAlarmIsCheckable) {
 
 TEST_F(ViewerUiForm, MenusHoldTheirEntriesInOrder) {
     EXPECT_EQ(entryNames(ui.menubar->actions()),
-              QStringList({"menuFile", "menuPrefernce", "menu"}));
+              QStringList({"menuFile", "menuPrefernce", "menuView", "menu"}));
     for (const MenuRow& row : menuRows) {
         SCOPED_TRACE(row.name);
         auto* menu = as<QMenu>(row.name);

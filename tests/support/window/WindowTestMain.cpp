@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     kestrova::initialiseResources();
     QDir::setCurrent(QString::fromStdString(home.path().string()));
+    // The monitoring window's map pane starts hidden here: these tests measure the window as
+    // its form makes it. The map pane's own tests show it.
+    QSettings().setValue(QStringLiteral("map/shown"), false);
 
 #ifdef KESTROVA_SIM_ON_TEST_CLOCK
     // The windows and the simulated instrument behind them run on one test clock.

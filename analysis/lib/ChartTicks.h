@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+namespace kestrova {
+
+// The tick marks of one chart axis, at steps a reader takes in at a glance: 1, 2 or 5 times
+// a power of ten.
+struct ChartTicks {
+    double step = 1.0;
+    // Decimals that tell neighbouring ticks apart (0.5 needs one, 20 none).
+    int decimals = 0;
+    // Every multiple of step between the axis's ends, the ends included.
+    std::vector<double> values;
+};
+
+// The smallest 1-2-5 step that cuts span into at most maxCount steps. 1 for a span that is
+// empty or not a number, which no axis should have.
+double niceTickStep(double span, int maxCount);
+
+// Ticks for an axis from `from` to `to` with at most maxCount steps between its ends.
+ChartTicks chartTicks(double from, double to, int maxCount);
+
+} // namespace kestrova

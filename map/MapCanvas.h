@@ -1,0 +1,169 @@
+#pragma once
+
+#include "LevelRanges.h"
+#include "MapView.h"
+#include "MeasurementRecord.h"
+#include "PixelThinning.h"
+#include "WebMercator.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+namespace kestrova {
+
+class TileSource;
+
+// A measurement as the map shows it: where, when, and the values of every band.
+struct MapRecord {
+    double longitude = 0.0;
+    double latitude = 0.0;
+    std::array<float, channelSlots> values{};
+    RecordTime time;
+    int segment = 0; // a new number starts a new line of the route
+};
+
+// The map itself: a base map under the survey's route and points, coloured by the chosen
+// band's ranges as the KML map sorts them, with a legend, a scale bar and the base map's
+// credit; north up, Web Mercator. Dragging pans, the wheel zooms about the pointer, a click
+// selects the point under it.
+//
+// Drawing stays quick at survey sizes: the points are projected and thinned to one per
+// screen pixel (the pixel's highest value) only when the view changes, into a layer image;
+// a live point is drawn into that layer on its own, and the view follows the vehicle only
+// when it nears the edge.
+class MapCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumZoom = 1;
+    static constexpr int maximumZoom = 19;
+
+    explicit MapCanvas(QWidget* parent = nullptr);
+    ~MapCanvas() override;
+
+    // The base map; not owned. Null: no base map.
+    void setTileSource(TileSource* source);
+
+    // The survey: replaces what the map showed and fits the view to it.
+    void setRecords(std::vector<MapRecord> records);
+    // A live point at the end of the route.
+    void appendRecord(const MapRecord& record);
+    void clear();
+    const std::vector<MapRecord>& records() const { return records_; }
+
+    // The colour ranges of each band, as the KML map makes them; the unit for the details.
+    void setRanges(std::vector<std::vector<LevelRange>> ranges, QStringList bandNames,
+                   QString unit);
+    void setBand(int band);
+    int band() const { return band_; }
+    // The range of a value in the chosen band, and its colour.
+    int rangeOf(float value) const;
+    QColor colourOf(float value) const;
+
+    // The legend as drawn: the band's name, then its ranges from the highest down.
+    QStringList legendTexts() const;
+
+    // The newest point marked as the vehicle (while acquiring).
+    void setVehicleShown(bool shown);
+    // Follow keeps the vehicle in view; panning turns it off.
+    void setFollow(bool follow);
+    bool follow() const { return follow_; }
+
+    void setView(LonLat centre, int zoom);
+    LonLat centre() const { return centre_; }
+    int zoom() const { return zoom_; }
+    void zoomBy(int steps);
+    void fitToSurvey();
+
+    void setSelected(int index);
+    int selected() const { return selected_; }
+    // Where a record stands on the canvas now.
+    QPointF screenPosition(int index) const;
+    // The record under a canvas position (the highest value drawn within a few pixels), or -1.
+    int recordAt(QPointF position);
+    // Records drawn at the last refresh of the layer: one per pixel at most.
+    int drawnPoints();
+
+    // Time, position and every band's value of a record, on one line.
+    QString detailsText(int index) const;
+
+    // Draws the whole map as paintEvent does (benchmarks draw into images with it).
+    void render(QPainter& painter);
+
+signals:
+    void pointSelected(int index);
+    void followChanged(bool follow);
+    void viewChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Placed {
+        double x = 0.0; // at zoom 0, where the world is 256 pixels across
+        double y = 0.0;
+    };
+
+    // The top left corner of the view in world pixels of the current zoom.
+    QPointF origin() const;
+    QPointF toScreen(const Placed& p) const;
+    void zoomAbout(int steps, QPointF anchor);
+    void panBy(QPointF delta);
+    void viewMoved();
+    void refreshLayer();
+    void drawRoute(QPainter& painter, std::size_t from, std::size_t to) const;
+    void drawDot(QPainter& painter, std::size_t index) const;
+    void drawBase(QPainter& painter);
+    void drawGrid(QPainter& painter) const;
+    void drawOverlays(QPainter& painter) const;
+    void drawLegend(QPainter& painter) const;
+    void drawScaleBar(QPainter& painter) const;
+    void drawAttribution(QPainter& painter) const;
+    const QImage& dotImage(int range) const;
+    void makeDots();
+
+    QPointer<TileSource> tiles_;
+    std::vector<MapRecord> records_;
+    std::vector<Placed> placed_;
+    std::vector<std::vector<LevelRange>> ranges_;
+    std::vector<QColor> rangeColours_; // of the chosen band
+    std::vector<QImage> dots_;         // one per range of the chosen band
+    QStringList bandNames_;
+    QString unit_;
+    int band_ = 0;
+
+    LonLat centre_{12.5, 42.0};
+    int zoom_ = 5;
+    bool follow_ = true;
+    bool vehicleShown_ = false;
+    int selected_ = -1;
+
+    // The points' layer and what it was drawn for.
+    QImage layer_;
+    bool layerDirty_ = true;
+    PixelThinning thinning_;
+    std::vector<ScreenPoint> screen_;
+
+    QPoint pressedAt_;
+    QPointF lastDragAt_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    // A survey just set is fitted again when the canvas gets its size, until the user moves.
+    bool fitWanted_ = false;
+};
+
+} // namespace kestrova

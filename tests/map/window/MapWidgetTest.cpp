@@ -1,0 +1,269 @@
+// The map widget as the user meets it: the points it draws, their colours against the band's
+// limit, the legend, the details of a clicked point, following the vehicle and a base map
+// read from an MBTiles file.
+#include "MapWidget.h"
+#include "LoopbackTileServer.h"
+#include "MbTilesFixture.h"
+#include "TempDir.h"
+#include "TileGrid.h"
+#include "TileSource.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace kestrova {
+namespace {
+
+constexpr double startLatitude = 45.4642;
+constexpr double startLongitude = 9.19;
+// About 22 m between fixes: apart on screen at the zoom the widget fits the drive to.
+constexpr double step = 0.0002;
+
+MeasurementRecord fix(int i, std::array<float, channelSlots> values, bool valid = true) {
+    MeasurementRecord r;
+    r.fixValid = valid;
+    r.values = values;
+    r.unit = VoltPerMetre;
+    r.latitude = fromDecimalDegrees(startLatitude + step * i, false);
+    r.longitude = fromDecimalDegrees(startLongitude + step * i, true);
+    r.gpsTime = {2026, 12, 16, 9, 30, float(i)};
+    return r;
+}
+
+// A drive of count fixes whose wideband values are given (the other bands a tenth of them),
+// with an invalid fix after every third one.
+LoggedTrack drive(const std::vector<float>& wideband) {
+    LoggedTrack track;
+    track.probeName = "EF0391";
+    track.channelCount = 4;
+    for (std::size_t i = 0; i < wideband.size(); ++i) {
+        const float v = wideband[i];
+        track.appendRecord(fix(int(i), {v, v / 10, v / 10, v / 10}), false);
+        if (i % 3 == 2)
+            track.appendRecord(fix(int(i), {99, 99, 99, 99}, false), false);
+    }
+    track.finishTrack();
+    return track;
+}
+
+const std::array<float, channelSlots> limits{6.0f, 3.0f, 3.0f, 3.0f};
+
+struct Shown {
+    MapWidget map;
+    LoggedTrack track;
+    explicit Shown(const std::vector<float>& wideband) : track(drive(wideband)) {
+        map.resize(800, 640);
+        map.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&map));
+        map.showTrack(track, limits);
+    }
+    QImage picture() { return map.canvas()->grab().toImage(); }
+    QColor pixelAt(int index) {
+        const QPointF at = map.canvas()->screenPosition(index);
+        const qreal ratio = map.canvas()->devicePixelRatioF();
+        return picture().pixelColor(
+            QPoint(int(std::floor(at.x()) * ratio), int(std::floor(at.y()) * ratio)));
+    }
+};
+
+std::vector<float> ramp(int count) {
+    std::vector<float> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(0.5f + 0.25f * float(i));
+    return values;
+}
+
+TEST(MapWidgetTest, DrawsOnePointForEveryRecordTheKmlMapPlaces) {
+    Shown shown(ramp(30));
+    // Invalid fixes never reach the track; the first fix opens the route and is not a point.
+    std::size_t points = 0;
+    for (const MeasurementRecord& r : shown.track.records)
+        points += r.pauseMarker || r.segmentStart ? 0 : 1;
+    ASSERT_EQ(points, 29u);
+    EXPECT_EQ(shown.map.canvas()->records().size(), points);
+    EXPECT_EQ(shown.map.canvas()->drawnPoints(), int(points));
+    for (int i = 0; i < int(points); ++i)
+        EXPECT_TRUE(
+            shown.map.canvas()->rect().contains(shown.map.canvas()->screenPosition(i).toPoint()))
+            << "point " << i << " is out of view after fitting";
+}
+
+TEST(MapWidgetTest, ColoursAPointByTheRangeItsValueFallsIn) {
+    // Index 0 of the map is the second fix. At the limit a value still belongs to the range
+    // below it, as in the KML map; only above the limit is it the top range's red.
+    const float limit = limits[0];
+    Shown shown({1.0f, std::nextafter(limit, 0.0f), limit, std::nextafter(limit, 100.0f), 0.1f});
+    MapCanvas& canvas = *shown.map.canvas();
+    const QColor belowLimit(0xFF, 0x45, 0x00); // KML FF0045FF
+    const QColor aboveLimit(0xFF, 0x00, 0x00); // KML FF0000FF
+    const QColor belowMinimum(0xFF, 0xFF, 0xFF);
+    struct Case {
+        int index;
+        QColor colour;
+    } cases[] = {{0, belowLimit}, {1, belowLimit}, {2, aboveLimit}, {3, belowMinimum}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(canvas.colourOf(canvas.records()[std::size_t(c.index)].values[0]), c.colour)
+            << "point " << c.index;
+        EXPECT_EQ(shown.pixelAt(c.index), c.colour) << "drawn point " << c.index;
+    }
+}
+
+TEST(MapWidgetTest, LegendAndColoursFollowALimitChange) {
+    Shown shown({1.0f, 4.0f, 4.0f});
+    MapCanvas& canvas = *shown.map.canvas();
+    const QStringList before = canvas.legendTexts();
+    ASSERT_EQ(before.size(),
+              int(bandLevelRanges(defaultColourLevels(), limits[0], 0.15f, " V/m", 1).size()) + 1);
+    EXPECT_TRUE(before.first().contains(QStringLiteral("WIDEBAND")));
+    EXPECT_TRUE(before.join('\n').contains(QStringLiteral("X > 6 V/m")))
+        << before.join('\n').toStdString();
+
+    std::array<float, channelSlots> lower = limits;
+    lower[0] = 3.0f;
+    shown.map.setClassification(shown.track.probeName, VoltPerMetre, lower, 4);
+    const QStringList after = canvas.legendTexts();
+    EXPECT_TRUE(after.join('\n').contains(QStringLiteral("X > 3 V/m")))
+        << after.join('\n').toStdString();
+    EXPECT_FALSE(after.join('\n').contains(QStringLiteral("X > 6 V/m")));
+    EXPECT_EQ(shown.pixelAt(0), QColor(0xFF, 0x00, 0x00)) << "4 V/m is now above the limit";
+}
+
+TEST(MapWidgetTest, BandSelectorOffersTheProbesBandsAndRecolours) {
+    Shown shown({10.0f, 10.0f});
+    QComboBox& bands = *shown.map.bandSelector();
+    ASSERT_EQ(bands.count(), 4);
+    EXPECT_EQ(bands.itemText(1), QStringLiteral("UMTS 2140"));
+    EXPECT_EQ(shown.pixelAt(0), QColor(0xFF, 0x00, 0x00));
+    bands.setCurrentIndex(1); // 1 V/m against 3 V/m
+    EXPECT_EQ(shown.map.canvas()->band(), 1);
+    EXPECT_NE(shown.pixelAt(0), QColor(0xFF, 0x00, 0x00));
+    EXPECT_TRUE(shown.map.canvas()->legendTexts().first().contains(QStringLiteral("UMTS 2140")));
+
+    shown.map.setClassification("EF0391", VoltPerMetre, limits, 2);
+    EXPECT_EQ(bands.count(), 2) << "only the probe's bands";
+}
+
+TEST(MapWidgetTest, ClickingAPointShowsItsTimePositionAndValues) {
+    Shown shown(ramp(6));
+    MapCanvas& canvas = *shown.map.canvas();
+    QSignalSpy selected(&shown.map, &MapWidget::pointSelected);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, canvas.screenPosition(2).toPoint());
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(canvas.selected(), 2);
+    // The map's point 2 is the drive's fourth fix.
+    const QString details = shown.map.detailsLine()->text();
+    for (const QString& part :
+         {QStringLiteral("2026-12-16 09:30:03 UTC"),
+          QString::number(startLatitude + 3 * step, 'f', 6),
+          QString::number(startLongitude + 3 * step, 'f', 6), QStringLiteral("WIDEBAND 1.25 V/m"),
+          QStringLiteral("UMTS 2140 0.125 V/m"), QStringLiteral("GSM 940 0.125 V/m")})
+        EXPECT_TRUE(details.contains(part))
+            << part.toStdString() << " in " << details.toStdString();
+
+    // Far from every point: nothing is selected.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(5, canvas.height() / 2));
+    EXPECT_EQ(canvas.selected(), -1);
+    EXPECT_EQ(selected.last().at(0).toInt(), -1);
+}
+
+TEST(MapWidgetTest, FollowsTheVehicleUntilTheUserPans) {
+    MapWidget map;
+    map.resize(600, 500);
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    map.setClassification("EF0391", VoltPerMetre, limits, 4);
+    MapCanvas& canvas = *map.canvas();
+    canvas.setVehicleShown(true);
+    canvas.setView({startLongitude, startLatitude}, 17);
+    const auto live = [&](int i) {
+        MapRecord r;
+        r.latitude = startLatitude + step * i;
+        r.longitude = startLongitude + step * i;
+        r.values = {1.0f, 0.1f, 0.1f, 0.1f};
+        canvas.appendRecord(r);
+    };
+    for (int i = 0; i < 200; ++i) {
+        live(i);
+        ASSERT_TRUE(canvas.rect().contains(canvas.screenPosition(i).toPoint()))
+            << "the vehicle left the view at fix " << i;
+    }
+    EXPECT_EQ(canvas.drawnPoints() > 0, true);
+    EXPECT_TRUE(map.followButton()->isChecked());
+
+    const QPoint middle = canvas.rect().center();
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, middle);
+    for (const QPoint& at : {middle + QPoint(40, 30), middle + QPoint(80, 60)}) {
+        QMouseEvent drag(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &drag);
+    }
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, middle + QPoint(80, 60));
+    EXPECT_FALSE(canvas.follow());
+    EXPECT_FALSE(map.followButton()->isChecked());
+    const LonLat parked = canvas.centre();
+    for (int i = 200; i < 260; ++i)
+        live(i);
+    EXPECT_DOUBLE_EQ(canvas.centre().latitude, parked.latitude)
+        << "the view stays where the user put it";
+
+    map.followButton()->click();
+    EXPECT_TRUE(canvas.follow());
+    EXPECT_TRUE(canvas.rect().contains(canvas.screenPosition(259).toPoint()));
+}
+
+TEST(MapWidgetTest, ZoomButtonsAndWheelKeepTheirBounds) {
+    Shown shown(ramp(5));
+    MapCanvas& canvas = *shown.map.canvas();
+    const int fitted = canvas.zoom();
+    shown.map.findChild<QToolButton*>(QStringLiteral("pbMapZoomIn"))->click();
+    EXPECT_EQ(canvas.zoom(), fitted + 1);
+    for (int i = 0; i < 40; ++i)
+        shown.map.findChild<QToolButton*>(QStringLiteral("pbMapZoomOut"))->click();
+    EXPECT_EQ(canvas.zoom(), MapCanvas::minimumZoom);
+    shown.map.findChild<QToolButton*>(QStringLiteral("pbMapFit"))->click();
+    EXPECT_EQ(canvas.zoom(), fitted);
+}
+
+TEST(MapWidgetTest, DrawsTilesOfAnMbTilesFileUnderThePoints) {
+    test::TempDir folder;
+    const QString path = QString::fromStdString((folder.path() / "area.mbtiles").string());
+    const int zoom = 3;
+    std::vector<TileId> tiles;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            tiles.push_back({zoom, x, y});
+    ASSERT_TRUE(test::writeMbTiles(path, {tiles, {{"minzoom", "3"}, {"maxzoom", "3"}}}));
+    MapWidget map;
+    map.resize(600, 500);
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    map.setBaseMap(path);
+    EXPECT_TRUE(map.baseMapError().isEmpty()) << map.baseMapError().toStdString();
+    MapCanvas& canvas = *map.canvas();
+    QSignalSpy arrived(map.baseMap(), &TileSource::tileArrived);
+    canvas.setView({startLongitude, startLatitude}, zoom);
+    canvas.grab(); // asks for the tiles in view; they arrive through the event loop
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return arrived.count() > 0 && map.baseMap()->pendingRequests() == 0; }, 10000));
+    const QImage picture = canvas.grab().toImage();
+    const TileId under = TileGrid::tileAt({startLongitude, startLatitude}, zoom);
+    const QImage expected = QImage::fromData(test::LoopbackTileServer::png(zoom, under.x, under.y));
+    const QPoint middle = canvas.rect().center();
+    EXPECT_EQ(picture.pixelColor(middle * canvas.devicePixelRatioF()),
+              expected.pixelColor(128, 128));
+
+    map.setBaseMap(QStringLiteral("nowhere.tiles"));
+    EXPECT_FALSE(map.baseMapError().isEmpty());
+    EXPECT_EQ(map.detailsLine()->text(), map.baseMapError()) << "said where the user looks";
+}
+
+} // namespace
+} // namespace kestrova
