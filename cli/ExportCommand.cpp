@@ -4,6 +4,7 @@
 #include "GeoJsonWriter.h"
 #include "GpxWriter.h"
 #include "InputBytes.h"
+#include "InputKind.h"
 #include "KmlWriter.h"
 #include "LoggedTextParser.h"
 #include "MemoryDump.h"
@@ -161,17 +162,7 @@ private:
 };
 
 constexpr std::size_t chunkSize = std::size_t(1) << 20;
-// Enough of the input's start to tell a memory dump from a logged-data text.
-constexpr std::size_t headSize = std::size_t(1) << 16;
-
-bool looksLikeMemoryDump(const std::string& head) {
-    const ProbeDescriptor probe = readProbeDescriptor(head, 0);
-    return head.size() >= dumpHeaderSize && probe.valid && channelCountOfProbe(probe.name) > 0;
-}
-
-bool looksLikeLoggedText(const std::string& head) {
-    return head.find("PRB=") != std::string::npos || head.find("MES=") != std::string::npos;
-}
+constexpr std::size_t headSize = inputKindHeadSize;
 
 // What a user should know when nothing could be exported, or when the input is not the
 // kind of file it was read as.

@@ -1,20 +1,14 @@
 #include "DialogExport.h"
 
 #include "CommandExchange.h"
-#include "CsvWriter.h"
 #include "FileDialogs.h"
 #include "FtdiPort.h"
-#include "GeoJsonWriter.h"
-#include "GpxWriter.h"
-#include "KmlWriter.h"
 #include "LinkReader.h"
-#include "LoggedTextParser.h"
 #include "MemoryDump.h"
 #include "MessageBoxes.h"
-#include "OutputFiles.h"
 #include "SafeText.h"
-#include "SurveyReport.h"
-#include "SurveyStatistics.h"
+#include "SurveyFile.h"
+#include "TrackExporter.h"
 #include "frmPBar.h"
 #include "ui_DialogExport.h"
 
@@ -24,17 +18,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRadioButton>
-#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
-#include <array>
-#include <cstring>
-#include <fstream>
-#include <string>
 #include <string_view>
+#include <utility>
 
 namespace kestrova {
 
@@ -46,15 +35,6 @@ namespace {
 // The instrument answers it with its whole memory, raw.
 constexpr char memoryReadCommand[] = "#BM?MBR*";
 
-// File names go to the writers as the bytes the system's file calls expect.
-std::string fileNameBytes(const QString& name) {
-    return QFile::encodeName(name).toStdString();
-}
-
-QString fileNameText(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
 std::string_view bytesOf(const QByteArray& bytes) {
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
@@ -62,10 +42,6 @@ std::string_view bytesOf(const QByteArray& bytes) {
 // A file name or a record's text as a message shows it: control characters escaped.
 QString shown(const QString& text) {
     return QString::fromStdString(escapedText(text.toStdString()));
-}
-
-QString shownFile(const std::string& bytes) {
-    return shown(QDir::toNativeSeparators(fileNameText(bytes)));
 }
 
 } // namespace
@@ -122,27 +98,23 @@ bool DialogExport::readTextFile(LoggedTrack& track) {
         QCoreApplication::translate("DialogExport", "Files (*.txt)"));
     inputFile_ = name;
     if (!name.isEmpty()) {
-        // Read as bytes (the parser takes CR LF and LF alike), in pieces: a long log is
-        // never held whole.
-        std::ifstream file(fileNameBytes(name), std::ios::binary);
-        try {
-            track = fromText(file);
-        } catch (const ParseError& e) {
-            // One arg call: a '%' in the file name or in the quoted record stays text.
-            warn(QCoreApplication::translate("DialogExport",
-                                             "%1 holds a malformed record at byte %2: %3.")
-                     .arg(shown(QDir::toNativeSeparators(name)),
-                          QString::number(static_cast<qulonglong>(e.offset())),
-                          shown(QString::fromStdString(e.reason()))));
+        // A memory dump chosen here is read as one too.
+        SurveyFile::Loaded loaded = SurveyFile::load(name);
+        if (loaded.track) {
+            track = std::move(*loaded.track);
+            return true;
+        }
+        // A malformed record and a file of another kind get their own sentence; a file
+        // that cannot be read or holds nothing keeps the dialog's long-standing one.
+        if (loaded.failure == SurveyFile::Failure::Malformed ||
+            loaded.failure == SurveyFile::Failure::UnknownKind) {
+            warn(loaded.error);
             return false;
         }
     }
-    if (name.isEmpty() || track.records.empty()) {
-        messageBoxes().warning(this, QStringLiteral("ERROR"),
-                               QStringLiteral("No valid data in ") + shown(name));
-        return false;
-    }
-    return true;
+    messageBoxes().warning(this, QStringLiteral("ERROR"),
+                           QStringLiteral("No valid data in ") + shown(name));
+    return false;
 }
 
 bool DialogExport::downloadMemory(LoggedTrack& track) {
@@ -213,102 +185,21 @@ QByteArray DialogExport::readMemoryDump() {
     return received;
 }
 
-bool DialogExport::refuseInputAsOutput(const QString& input, const std::string& output) {
-    if (input.isEmpty() || !sameFile(fileNameBytes(input), output))
-        return false;
-    warn(QCoreApplication::translate("DialogExport",
-                                     "%1 is the file the data comes from: it would be replaced. "
-                                     "Nothing was written; choose another name.")
-             .arg(shownFile(output)));
-    return true;
-}
-
 bool DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
+    const std::pair<QRadioButton*, TrackFormat> choices[] = {
+        {ui_->rdToGPX, TrackFormat::Gpx},         {ui_->rdToKLM, TrackFormat::Kml},
+        {ui_->rdToGeoJSON, TrackFormat::GeoJson}, {ui_->rdToCSV, TrackFormat::Csv},
+        {ui_->rdToReport, TrackFormat::Report},
+    };
+    TrackFormat format = TrackFormat::Kml;
+    for (const auto& [button, buttonFormat] : choices)
+        if (button->isChecked())
+            format = buttonFormat;
     // Band order: wideband, 2140 MHz, 1840 MHz, 940 MHz.
-    const std::array<float, channelSlots> limits{limits_.wbLimit, limits_.e2Limit, limits_.e3Limit,
-                                                 limits_.e4Limit};
-    struct Choice {
-        QRadioButton* button;
-        const char* filter;
-    };
-    const Choice choices[] = {
-        {ui_->rdToGPX, QT_TRANSLATE_NOOP("DialogExport", "GPX files (*.gpx)")},
-        {ui_->rdToKLM, QT_TRANSLATE_NOOP("DialogExport", "KML files (*.kml)")},
-        {ui_->rdToGeoJSON, QT_TRANSLATE_NOOP("DialogExport", "GeoJSON files (*.geojson)")},
-        {ui_->rdToCSV, QT_TRANSLATE_NOOP("DialogExport", "CSV files (*.csv)")},
-        {ui_->rdToReport, QT_TRANSLATE_NOOP("DialogExport", "HTML reports (*.html)")},
-    };
-    const Choice* choice = &choices[1];
-    for (const Choice& c : choices)
-        if (c.button->isChecked())
-            choice = &c;
-    const QString name = fileDialogs().getSaveFileName(
-        this, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
-        QCoreApplication::translate("DialogExport", choice->filter));
-    if (name.isEmpty())
-        return true;
-    const std::string path = fileNameBytes(name);
-
-    WriteOutcome outcome;
-    std::vector<std::string> files{path};
-    if (choice->button == ui_->rdToGPX) {
-        const QFileInfo chosen(name);
-        // One file per band is written beside the chosen name, named after its stem.
-        const std::string folder = fileNameBytes(chosen.path() + QLatin1Char('/'));
-        QString stem = chosen.fileName();
-        stem.remove(QStringLiteral(".gpx"), Qt::CaseSensitive);
-        const std::string base = fileNameBytes(stem);
-        files = gpxFileNames(folder, base, track);
-        for (const std::string& file : files)
-            if (refuseInputAsOutput(input, file))
-                return false;
-        outcome = exportGpx(folder, base, track);
-    } else {
-        if (refuseInputAsOutput(input, path))
-            return false;
-        if (choice->button == ui_->rdToKLM)
-            outcome = exportKml(path, track, defaultColourLevels(), limits);
-        else if (choice->button == ui_->rdToGeoJSON)
-            outcome = exportGeoJson(path, track);
-        else if (choice->button == ui_->rdToCSV)
-            outcome = exportCsv(path, track);
-        else
-            outcome =
-                exportReport(path, track, surveyStatistics(track, limits),
-                             reportLanguage_ == QLatin1String("it") ? ReportLanguage::Italian
-                                                                    : ReportLanguage::English);
-    }
-    if (outcome) {
-        QStringList written;
-        for (const std::string& file : files)
-            written << shownFile(file);
-        // The files written, and where to go on from here: their folder, or the report
-        // itself in the browser.
-        QStringList actions{QCoreApplication::translate("DialogExport", "Open folder")};
-        if (choice->button == ui_->rdToReport)
-            actions << QCoreApplication::translate("DialogExport", "Open report");
-        const int chosen = messageBoxes().offer(
-            this, QStringLiteral("Kestrova"),
-            QStringLiteral("Done!\n") + written.join(QLatin1Char('\n')), actions);
-        if (chosen == 0)
-            openUrl(QUrl::fromLocalFile(QFileInfo(name).absolutePath()));
-        else if (chosen == 1)
-            openUrl(QUrl::fromLocalFile(name));
-        return true;
-    }
-    // Only the files that failed, one a line, each with the system's reason.
-    QStringList unwritten;
-    for (const OutputFailure& failure : outcome.failures) {
-        QString line = shownFile(failure.path);
-        if (failure.error != 0)
-            line += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure.error));
-        unwritten << line;
-    }
-    warn(QCoreApplication::translate("DialogExport", "Could not write:") + QLatin1Char('\n') +
-         unwritten.join(QLatin1Char('\n')) + QLatin1Char('\n') +
-         QCoreApplication::translate("DialogExport",
-                                     "A file of the same name that was there is left as it was."));
-    return true;
+    TrackExporter exporter(this, dataFolder_,
+                           {limits_.wbLimit, limits_.e2Limit, limits_.e3Limit, limits_.e4Limit},
+                           reportLanguage_, openUrl);
+    return exporter.save(track, format, input);
 }
 
 void DialogExport::endProgressDisplay() {
@@ -338,6 +229,13 @@ void DialogExport::slotUpdatePB() {
 
 void DialogExport::on_pbCancel_clicked() {
     close();
+}
+
+void DialogExport::on_pbOpenSurvey_clicked() {
+    // Closed first, so the monitoring window has its buttons back before it opens the
+    // survey; refused like Cancel while an export runs.
+    if (close())
+        emit openSurveyRequested();
 }
 
 void DialogExport::reject() {

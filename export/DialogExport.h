@@ -70,11 +70,14 @@ public:
 
 signals:
     void diagClosed();
+    // "Open survey..." was pressed; the dialog has closed (diagClosed came first).
+    void openSurveyRequested();
 
 public slots:
     void on_pbExport_clicked();
     void slotUpdatePB();
     void on_pbCancel_clicked();
+    void on_pbOpenSurvey_clicked();
     // Esc closes the dialog like Cancel, so diagClosed is never missed.
     void reject() override;
 
@@ -85,8 +88,6 @@ private:
     Clock* clock_ = &realClock();
     // The input steps; false when the export ends there with the dialog left open.
     bool readTextFile(LoggedTrack& track);
-    // Warns and returns true when output is the input file.
-    bool refuseInputAsOutput(const QString& input, const std::string& output);
     bool downloadMemory(LoggedTrack& track);
     // input: the file the track was read from, which no output may replace. False when
     // the chosen name was refused, so the dialog stays open for another choice.

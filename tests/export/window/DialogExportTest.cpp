@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -249,6 +250,37 @@ TEST_F(ExportDialog, EveryWayOfClosingEmitsDiagClosed) {
         EXPECT_EQ(closed.count(), 1);
         EXPECT_FALSE(d->isVisible());
     }
+}
+
+// "Open survey..." stands at the left of the button row. It closes the dialog first, so
+// the owner has its window back, then asks the owner to open a survey. Enter still
+// exports.
+TEST_F(ExportDialog, OpenSurveyClosesTheDialogAndAsksTheOwner) {
+    auto d = dialog();
+    QPushButton* open = d->findChild<QPushButton*>("pbOpenSurvey");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), QString::fromUtf8("Open survey\u2026"));
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_LT(open->geometry().right(), d->ui()->pbExport->geometry().left());
+    EXPECT_LT(d->ui()->pbExport->geometry().right(), d->ui()->pbCancel->geometry().left());
+
+    QSignalSpy requested(d.get(), &DialogExport::openSurveyRequested);
+    answers = {QString()};
+    QTest::keyClick(d.get(), Qt::Key_Return);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "Open file to export");
+    EXPECT_EQ(requested.count(), 0);
+    EXPECT_TRUE(d->isVisible());
+
+    std::vector<std::string> heard;
+    QObject::connect(d.get(), &DialogExport::diagClosed, [&] { heard.push_back("closed"); });
+    QObject::connect(d.get(), &DialogExport::openSurveyRequested,
+                     [&] { heard.push_back("open survey"); });
+    open->click();
+    EXPECT_EQ(heard, (std::vector<std::string>{"closed", "open survey"}));
+    EXPECT_EQ(requested.count(), 1);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(asked.size(), 1u) << "no file dialog of its own";
 }
 
 TEST_F(ExportDialog, ProgressBarStartsAgainAtOneAfterItsMaximum) {
