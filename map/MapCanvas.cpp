@@ -29,6 +29,8 @@ constexpr int dotRadius = 4;
 constexpr int pickRadius = 8;
 // The vehicle is followed once it comes this close (in parts of the view) to an edge.
 constexpr double followMargin = 0.2;
+// The zoom a live drive starts at: streets and blocks, a few metres a pixel.
+constexpr int liveZoom = 16;
 
 // Degrees between grid lines: the finest 1-2-5 step that leaves lines at least this far apart.
 double gridStep(double pixelsPerDegree, double leastPixels) {
@@ -106,7 +108,9 @@ void MapCanvas::appendRecord(const MapRecord& record) {
         at.y() < height() * followMargin || at.y() > height() * (1 - followMargin);
     if (index == 0 || (follow_ && nearEdge)) {
         // The first point, or a vehicle about to leave the view: the view moves to it and
-        // the layer is drawn anew.
+        // the layer is drawn anew. A drive starts seen at street level.
+        if (index == 0 && follow_)
+            zoom_ = std::max(zoom_, liveZoom);
         centre_ = {record.longitude, record.latitude};
         viewMoved();
         return;

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace kestrova {
 
@@ -32,6 +35,8 @@ LiveMap::LiveMap(QMainWindow& window, const Menus& menus, std::optional<QString>
     pane_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     map_ = new MapWidget(pane_);
     map_->setObjectName(QStringLiteral("mapPane"));
+    // The map's controls in the desktop's own size, not the large one of the values.
+    map_->setFont(QApplication::font());
     pane_->setWidget(map_);
     window.addDockWidget(Qt::RightDockWidgetArea, pane_);
 
@@ -43,11 +48,13 @@ LiveMap::LiveMap(QMainWindow& window, const Menus& menus, std::optional<QString>
     const bool shown = MapSettings::mapShown();
     pane_->setVisible(shown);
     if (shown) {
-        // The pane and the separator beside it.
-        window.resize(window.width() + paneWidth +
+        // The pane and the separator beside it (a window manager keeps a window on its
+        // screen).
+        const int pane = std::max(paneWidth, pane_->minimumSizeHint().width());
+        window.resize(window.width() + pane +
                           window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent),
                       window.height());
-        window.resizeDocks({pane_}, {paneWidth}, Qt::Horizontal);
+        window.resizeDocks({pane_}, {pane}, Qt::Horizontal);
     }
     // Only the user's showing and hiding changes the action, not the window's own.
     connect(toggle, &QAction::toggled, this, [](bool on) { MapSettings::setMapShown(on); });

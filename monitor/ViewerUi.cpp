@@ -1,5 +1,6 @@
 #include "ViewerUi.h"
 
+#include "FileDialogs.h"
 #include "FtdiPort.h"
 #include "MessageBoxes.h"
 #include "SerialDeviceDriver.h"
@@ -17,6 +18,8 @@
 #include "Languages.h"
 #include "LimitsDialog.h"
 #include "LiveMap.h"
+#include "SurveyFile.h"
+#include "SurveyWindow.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -1036,6 +1039,8 @@ void ViewerUi::on_pbExportData_clicked() {
     dialog->useClock(session_.clock());
     dialog->timings = timings;
     connect(dialog, &DialogExport::diagClosed, this, &ViewerUi::on_dialogExportData_closed);
+    connect(dialog, &DialogExport::openSurveyRequested, this,
+            &ViewerUi::on_actionOpenSurvey_triggered);
     // The dialog refuses to close while its export runs, so deleting it on close never
     // pulls it from under itself.
     showOwnedDialog(dialog);
@@ -1043,6 +1048,29 @@ void ViewerUi::on_pbExportData_clicked() {
 
 void ViewerUi::on_dialogExportData_closed() {
     applyButtons(ControlStep::ExportClosed);
+}
+
+void ViewerUi::on_actionOpenSurvey_triggered() {
+    const QString name = fileDialogs().getOpenFileName(
+        this, QCoreApplication::translate("ViewerUi", "Open survey"), dataFolder_,
+        QCoreApplication::translate("ViewerUi",
+                                    "Session logs and memory dumps (*.txt *.bin);;All files (*)"));
+    if (name.isEmpty())
+        return;
+    SurveyFile::Loaded loaded = SurveyFile::load(name);
+    if (!loaded.track) {
+        messageBoxes().warning(this, title, loaded.error);
+        return;
+    }
+    const std::array<float, channelSlots> ownLimits{limits_.wbLimit, limits_.e2Limit,
+                                                    limits_.e3Limit, limits_.e4Limit};
+    const std::array<float, channelSlots> limits =
+        SurveyWindow::limitsFor(*loaded.track, dataFolder_, ownLimits);
+    auto* window =
+        new SurveyWindow(std::move(*loaded.track), name, limits, dataFolder_, currentLanguage_);
+    connect(window, &SurveyWindow::openSurveyRequested, this,
+            &ViewerUi::on_actionOpenSurvey_triggered);
+    showOwnedDialog(window);
 }
 
 } // namespace kestrova

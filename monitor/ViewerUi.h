@@ -124,6 +124,8 @@ public slots:
     void on_actionAlarm_triggered(bool checked);
     void on_pbExportData_clicked();
     void on_dialogExportData_closed();
+    // Asks for a session log or a memory dump and opens it in a survey window.
+    void on_actionOpenSurvey_triggered();
     void on_actionSample_distance_triggered();
     void on_pbConnect_clicked();
     void on_pbTime_clicked();

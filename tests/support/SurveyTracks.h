@@ -63,4 +63,36 @@ inline LoggedTrack segmentedSurvey(const std::vector<int>& sizes) {
     return track;
 }
 
+// A drive as the track builder makes it from fixes about 22 m apart, north-east from
+// 45.4642 N 9.19 E, at 09:30:i on 2026-12-16; the first fix opens the route. The wideband
+// values are given, the other bands read a tenth of them; after every third fix comes an
+// invalid one, which the builder drops.
+constexpr double driveLatitude = 45.4642;
+constexpr double driveLongitude = 9.19;
+constexpr double driveStep = 0.0002;
+
+inline LoggedTrack drivenSurvey(const std::vector<float>& wideband) {
+    const auto fix = [](int i, std::array<float, channelSlots> values, bool valid) {
+        MeasurementRecord r;
+        r.fixValid = valid;
+        r.values = values;
+        r.unit = VoltPerMetre;
+        r.latitude = fromDecimalDegrees(driveLatitude + driveStep * i, false);
+        r.longitude = fromDecimalDegrees(driveLongitude + driveStep * i, true);
+        r.gpsTime = {2026, 12, 16, 9, 30, float(i)};
+        return r;
+    };
+    LoggedTrack track;
+    track.probeName = "EF0391";
+    track.channelCount = 4;
+    for (std::size_t i = 0; i < wideband.size(); ++i) {
+        const float v = wideband[i];
+        track.appendRecord(fix(int(i), {v, v / 10, v / 10, v / 10}, true), false);
+        if (i % 3 == 2)
+            track.appendRecord(fix(int(i), {99, 99, 99, 99}, false), false);
+    }
+    track.finishTrack();
+    return track;
+}
+
 } // namespace kestrova::test

@@ -4,6 +4,7 @@
 #include "MapWidget.h"
 #include "LoopbackTileServer.h"
 #include "MbTilesFixture.h"
+#include "SurveyTracks.h"
 #include "TempDir.h"
 #include "TileGrid.h"
 #include "TileSource.h"
@@ -22,36 +23,12 @@
 namespace kestrova {
 namespace {
 
-constexpr double startLatitude = 45.4642;
-constexpr double startLongitude = 9.19;
-// About 22 m between fixes: apart on screen at the zoom the widget fits the drive to.
-constexpr double step = 0.0002;
+constexpr double startLatitude = test::driveLatitude;
+constexpr double startLongitude = test::driveLongitude;
+constexpr double step = test::driveStep;
 
-MeasurementRecord fix(int i, std::array<float, channelSlots> values, bool valid = true) {
-    MeasurementRecord r;
-    r.fixValid = valid;
-    r.values = values;
-    r.unit = VoltPerMetre;
-    r.latitude = fromDecimalDegrees(startLatitude + step * i, false);
-    r.longitude = fromDecimalDegrees(startLongitude + step * i, true);
-    r.gpsTime = {2026, 12, 16, 9, 30, float(i)};
-    return r;
-}
-
-// A drive of count fixes whose wideband values are given (the other bands a tenth of them),
-// with an invalid fix after every third one.
 LoggedTrack drive(const std::vector<float>& wideband) {
-    LoggedTrack track;
-    track.probeName = "EF0391";
-    track.channelCount = 4;
-    for (std::size_t i = 0; i < wideband.size(); ++i) {
-        const float v = wideband[i];
-        track.appendRecord(fix(int(i), {v, v / 10, v / 10, v / 10}), false);
-        if (i % 3 == 2)
-            track.appendRecord(fix(int(i), {99, 99, 99, 99}, false), false);
-    }
-    track.finishTrack();
-    return track;
+    return test::drivenSurvey(wideband);
 }
 
 const std::array<float, channelSlots> limits{6.0f, 3.0f, 3.0f, 3.0f};

@@ -1,0 +1,237 @@
+#include "SurveyWindow.h"
+
+#include "LevelChart.h"
+#include "MapWidget.h"
+#include "ProbeIdentification.h"
+#include "SettingsFiles.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kestrova {
+
+namespace {
+
+QString surveyText(const char* text) {
+    return QCoreApplication::translate("SurveyWindow", text);
+}
+
+template <class T> QString number(const std::optional<T>& value) {
+    return value ? QString::number(double(*value), 'g', 4) : QStringLiteral("–");
+}
+
+} // namespace
+
+SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
+                           std::array<float, channelSlots> limits, QString dataFolder,
+                           QString reportLanguage, QWidget* parent)
+    : QMainWindow(parent), track_(std::move(track)), sourceFile_(std::move(sourceFile)),
+      limits_(limits), dataFolder_(std::move(dataFolder)),
+      reportLanguage_(std::move(reportLanguage)) {
+    setObjectName(QStringLiteral("SurveyWindow"));
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    statistics_ = surveyStatistics(track_, limits_);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    summary_ = new QLabel(central);
+    summary_->setObjectName(QStringLiteral("lbSurveySummary"));
+    summary_->setWordWrap(true);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(summary_);
+
+    auto* upright = new QSplitter(Qt::Vertical, central);
+    auto* across = new QSplitter(Qt::Horizontal, upright);
+    map_ = new MapWidget(across);
+    map_->setObjectName(QStringLiteral("surveyMap"));
+    table_ = new QTableWidget(across);
+    table_->setObjectName(QStringLiteral("twStatistics"));
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->hide();
+    across->addWidget(map_);
+    across->addWidget(table_);
+    across->setStretchFactor(0, 3);
+    across->setStretchFactor(1, 2);
+    chart_ = new LevelChart(upright);
+    chart_->setObjectName(QStringLiteral("surveyChart"));
+    upright->addWidget(across);
+    upright->addWidget(chart_);
+    upright->setStretchFactor(0, 3);
+    upright->setStretchFactor(1, 1);
+    layout->addWidget(upright, 1);
+
+    auto* buttons = new QHBoxLayout;
+    open_ = new QPushButton(central);
+    open_->setObjectName(QStringLiteral("pbOpenSurvey"));
+    buttons->addWidget(open_);
+    buttons->addStretch(1);
+    exportLabel_ = new QLabel(central);
+    buttons->addWidget(exportLabel_);
+    const std::pair<const char*, TrackFormat> formats[] = {
+        {"pbExportKml", TrackFormat::Kml},         {"pbExportGpx", TrackFormat::Gpx},
+        {"pbExportGeoJson", TrackFormat::GeoJson}, {"pbExportCsv", TrackFormat::Csv},
+        {"pbExportReport", TrackFormat::Report},
+    };
+    for (const auto& [name, format] : formats) {
+        auto* button = new QPushButton(central);
+        button->setObjectName(QLatin1String(name));
+        buttons->addWidget(button);
+        exports_.emplace_back(button, format);
+        connect(button, &QPushButton::clicked, this, [this, f = format] { exportAs(f); });
+    }
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+    connect(open_, &QPushButton::clicked, this, &SurveyWindow::openSurveyRequested);
+
+    map_->showTrack(track_, limits_);
+    // Distance along the route, for the chart: the legs between the map's points.
+    const std::vector<MapRecord>& points = map_->canvas()->records();
+    distanceKm_.reserve(points.size());
+    double metres = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            metres += greatCircleMetres(points[i - 1].latitude, points[i - 1].longitude,
+                                        points[i].latitude, points[i].longitude);
+        distanceKm_.push_back(metres / 1000.0);
+    }
+    connect(map_->bandSelector(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SurveyWindow::showBand);
+    connect(map_, &MapWidget::pointSelected, chart_, &LevelChart::setSelected);
+    connect(chart_, &LevelChart::pointSelected, this, &SurveyWindow::selectFromChart);
+    showBand(0);
+    fillStatistics();
+    retranslate();
+    resize(1200, 800);
+}
+
+SurveyWindow::~SurveyWindow() = default;
+
+std::array<float, channelSlots>
+SurveyWindow::limitsFor(const LoggedTrack& track, const QString& dataFolder,
+                        const std::array<float, channelSlots>& fallback) {
+    const ProbeMatch match = matchProbe(track.probeName);
+    if (match.index < 0)
+        return fallback;
+    const QString model = QString::fromStdString(supportedProbes[std::size_t(match.index)]);
+    const QString path = dataFolder + QLatin1Char('/') + model + QStringLiteral("_limits.dat");
+    const QString unit = QString::fromStdString(
+        unitName(track.records.empty() ? UnknownUnit : track.records.front().unit));
+    // Read only: looking at a survey writes no settings.
+    const AlarmLimits limits = QFileInfo::exists(path)
+                                   ? readLimitsFile(path)
+                                   : defaultLimits(match.index, bandCountOf(track.probeName), unit);
+    return {limits.wbLimit, limits.e2Limit, limits.e3Limit, limits.e4Limit};
+}
+
+void SurveyWindow::showBand(int band) {
+    if (band < 0)
+        return;
+    const MapCanvas& canvas = *map_->canvas();
+    const std::vector<MapRecord>& points = canvas.records();
+    std::vector<float> values;
+    std::vector<QColor> colours;
+    values.reserve(points.size());
+    colours.reserve(points.size());
+    for (const MapRecord& p : points) {
+        values.push_back(p.values[std::size_t(band)]);
+        colours.push_back(canvas.colourOf(values.back()));
+    }
+    const int selected = canvas.selected();
+    chart_->setSeries(distanceKm_, std::move(values), limits_[std::size_t(band)],
+                      QString::fromStdString(statistics_.unit.value_or(std::string())),
+                      std::move(colours));
+    chart_->setSelected(selected);
+    table_->selectRow(band);
+}
+
+void SurveyWindow::selectFromChart(int index) {
+    MapCanvas& canvas = *map_->canvas();
+    canvas.setSelected(index);
+    // The chosen point is brought into view if the map shows somewhere else.
+    const QPointF at = canvas.screenPosition(index);
+    if (index >= 0 && !canvas.rect().contains(at.toPoint())) {
+        const MapRecord& r = canvas.records()[std::size_t(index)];
+        canvas.setView({r.longitude, r.latitude}, canvas.zoom());
+    }
+    emit map_->canvas()->pointSelected(index);
+}
+
+void SurveyWindow::fillStatistics() {
+    table_->setRowCount(int(statistics_.bands.size()));
+    table_->setColumnCount(9);
+    const QString unit = QString::fromStdString(statistics_.unit.value_or(std::string()));
+    for (int row = 0; row < int(statistics_.bands.size()); ++row) {
+        const BandStatistics& b = statistics_.bands[std::size_t(row)];
+        const QString share = b.shareAtOrAboveLimit ? QStringLiteral("%1 (%2 %)")
+                                                          .arg(b.atOrAboveLimit)
+                                                          .arg(*b.shareAtOrAboveLimit, 0, 'f', 1)
+                                                    : QString::number(b.atOrAboveLimit);
+        const QString cells[] = {QString::fromStdString(b.name),
+                                 QString::number(double(b.limit), 'g', 6) + QLatin1Char(' ') + unit,
+                                 QString::number(b.count),
+                                 number(b.min),
+                                 number(b.max),
+                                 number(b.mean),
+                                 number(b.p95),
+                                 share,
+                                 QString::number(b.distanceAtOrAboveLimitM / 1000.0, 'f', 2)};
+        for (int column = 0; column < 9; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setTextAlignment(column == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                               : int(Qt::AlignRight | Qt::AlignVCenter));
+            table_->setItem(row, column, item);
+        }
+    }
+}
+
+void SurveyWindow::exportAs(TrackFormat format) {
+    TrackExporter exporter(this, QFileInfo(sourceFile_).absolutePath(), limits_, reportLanguage_,
+                           openUrl);
+    exporter.save(track_, format, sourceFile_);
+}
+
+void SurveyWindow::retranslate() {
+    setWindowTitle(surveyText("Survey – %1").arg(QFileInfo(sourceFile_).fileName()));
+    QStringList parts;
+    if (!statistics_.probe.empty())
+        parts << surveyText("Probe %1").arg(QString::fromStdString(statistics_.probe));
+    parts << surveyText("%1 records").arg(statistics_.records);
+    if (statistics_.start && statistics_.end)
+        parts << QString::fromStdString(*statistics_.start) + QStringLiteral(" – ") +
+                     QString::fromStdString(*statistics_.end);
+    parts << surveyText("%1 km driven").arg(statistics_.distanceM / 1000.0, 0, 'f', 2);
+    summary_->setText(parts.join(QStringLiteral("  ·  ")));
+    table_->setHorizontalHeaderLabels(
+        {surveyText("Band"), surveyText("Limit"), surveyText("Points"), surveyText("Min"),
+         surveyText("Max"), surveyText("Mean"), surveyText("95th percentile"),
+         surveyText("At or above limit"), surveyText("km at or above limit")});
+    table_->resizeColumnsToContents();
+    open_->setText(surveyText("Open survey…"));
+    exportLabel_->setText(surveyText("Export:"));
+    const char* const captions[] = {"KML…", "GPX…", "GeoJSON…", "CSV…",
+                                    QT_TRANSLATE_NOOP("SurveyWindow", "Report…")};
+    for (std::size_t i = 0; i < exports_.size(); ++i)
+        exports_[i].first->setText(i == 4 ? surveyText(captions[i])
+                                          : QString::fromUtf8(captions[i]));
+}
+
+void SurveyWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace kestrova
