@@ -1,6 +1,7 @@
 #include "MapCanvas.h"
 
 #include "ScaleBar.h"
+#include "SurveyRecords.h"
 #include "TileGrid.h"
 #include "TileSource.h"
 
@@ -50,16 +51,6 @@ QString lengthText(double metres) {
     if (metres >= 1000.0)
         return QString::number(metres / 1000.0, 'g', 6) + QStringLiteral(" km");
     return QString::number(metres, 'g', 6) + QStringLiteral(" m");
-}
-
-QString timeText(const RecordTime& t) {
-    return QStringLiteral("%1-%2-%3 %4:%5:%6 UTC")
-        .arg(t.year, 4, 10, QLatin1Char('0'))
-        .arg(t.month, 2, 10, QLatin1Char('0'))
-        .arg(t.day, 2, 10, QLatin1Char('0'))
-        .arg(t.hour, 2, 10, QLatin1Char('0'))
-        .arg(t.minute, 2, 10, QLatin1Char('0'))
-        .arg(int(t.second), 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -299,8 +290,9 @@ QString MapCanvas::detailsText(int index) const {
         values << name + QStringLiteral(" ") + QString::number(double(r.values[std::size_t(b)])) +
                       QStringLiteral(" ") + unit_;
     }
-    return timeText(r.time) + QStringLiteral("  ·  ") + QString::number(r.latitude, 'f', 6) +
-           QStringLiteral(", ") + QString::number(r.longitude, 'f', 6) + QStringLiteral("  ·  ") +
+    return QString::fromStdString(isoTime(r.time)) + QStringLiteral("  ·  ") +
+           QString::number(r.latitude, 'f', 6) + QStringLiteral(", ") +
+           QString::number(r.longitude, 'f', 6) + QStringLiteral("  ·  ") +
            values.join(QStringLiteral(", "));
 }
 
@@ -566,13 +558,20 @@ void MapCanvas::drawScaleBar(QPainter& painter) const {
     painter.setFont(font);
     const QPointF left(12.0, height() - 22.0);
     const QPointF right = left + QPointF(bar.pixels, 0.0);
-    painter.setPen(QPen(QColor(255, 255, 255, 220), 5.0, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(left, right);
+    const QString label = lengthText(bar.metres);
+    // On a pale box, so neither the grid's labels nor a base map blur it.
+    const QFontMetrics metrics(font);
+    const QRectF box(left.x() - 6.0, left.y() - 10.0 - metrics.height(),
+                     std::max(bar.pixels, double(metrics.horizontalAdvance(label))) + 12.0,
+                     metrics.height() + 16.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 200));
+    painter.drawRoundedRect(box, 3, 3);
     painter.setPen(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(left, right);
     painter.drawLine(left, left - QPointF(0, 6));
     painter.drawLine(right, right - QPointF(0, 6));
-    painter.drawText(left + QPointF(2, -8), lengthText(bar.metres));
+    painter.drawText(left + QPointF(2, -8), label);
 }
 
 void MapCanvas::drawAttribution(QPainter& painter) const {

@@ -23,7 +23,7 @@ namespace kestrova {
 namespace {
 
 // The pane's width when it first opens; the window grows by it so the values keep theirs.
-constexpr int paneWidth = 440;
+constexpr int paneWidth = 420;
 
 } // namespace
 

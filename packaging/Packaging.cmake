@@ -53,14 +53,16 @@ pseudo-terminal.")
 
 # The libraries come from the binaries (dpkg-shlibdeps, in dpkg-dev); what the binaries do
 # not name is added by hand: the metric-compatible fonts the forms' Arial resolves to,
-# Qt's own translations of its standard dialogs and, for Qt 5, the audio back ends the
-# alarm tone plays through (without them the alarm is silent).
+# Qt's own translations of its standard dialogs, Qt SQL's SQLite driver that offline
+# MBTiles maps are read through (a plugin, loaded at run time) and, for Qt 5, the audio
+# back ends the alarm tone plays through (without them the alarm is silent).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(DEFINED KESTROVA_QT AND KESTROVA_QT EQUAL 6)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "fonts-liberation2, qt6-translations-l10n, libqt6sql6-sqlite")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "fonts-liberation2, qttranslations5-l10n, libqt5multimedia5-plugins")
+        "fonts-liberation2, qttranslations5-l10n, libqt5multimedia5-plugins, libqt5sql5-sqlite")
 endif()
 
 include(CPack)

@@ -14,19 +14,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova {
 
 namespace {
 
-QString surveyText(const char* text) {
-    return QCoreApplication::translate("SurveyWindow", text);
-}
+constexpr int statisticRows = 9;
 
 template <class T> QString number(const std::optional<T>& value) {
     return value ? QString::number(double(*value), 'g', 4) : QStringLiteral("–");
@@ -59,8 +60,7 @@ SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
     table_ = new QTableWidget(across);
     table_->setObjectName(QStringLiteral("twStatistics"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectColumns);
     across->addWidget(map_);
     across->addWidget(table_);
     across->setStretchFactor(0, 3);
@@ -97,6 +97,7 @@ SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
     connect(open_, &QPushButton::clicked, this, &SurveyWindow::openSurveyRequested);
 
     map_->showTrack(track_, limits_);
+    map_->followButton()->hide(); // nothing moves in a logged survey
     // Distance along the route, for the chart: the legs between the map's points.
     const std::vector<MapRecord>& points = map_->canvas()->records();
     distanceKm_.reserve(points.size());
@@ -115,6 +116,12 @@ SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
     fillStatistics();
     retranslate();
     resize(1200, 800);
+    // The table gets the room its figures need; the map the rest.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    const int tableWidth = table_->verticalHeader()->sizeHint().width() +
+                           table_->horizontalHeader()->length() + 2 * table_->frameWidth() +
+                           table_->verticalScrollBar()->sizeHint().width();
+    across->setSizes({std::max(width() - tableWidth, width() / 2), tableWidth});
 }
 
 SurveyWindow::~SurveyWindow() = default;
@@ -154,7 +161,7 @@ void SurveyWindow::showBand(int band) {
                       QString::fromStdString(statistics_.unit.value_or(std::string())),
                       std::move(colours));
     chart_->setSelected(selected);
-    table_->selectRow(band);
+    table_->selectColumn(band);
 }
 
 void SurveyWindow::selectFromChart(int index) {
@@ -170,31 +177,32 @@ void SurveyWindow::selectFromChart(int index) {
 }
 
 void SurveyWindow::fillStatistics() {
-    table_->setRowCount(int(statistics_.bands.size()));
-    table_->setColumnCount(9);
+    // A column per band and a row per figure: four bands fit beside the map.
+    table_->setColumnCount(int(statistics_.bands.size()));
+    table_->setRowCount(statisticRows);
+    QStringList bands;
     const QString unit = QString::fromStdString(statistics_.unit.value_or(std::string()));
-    for (int row = 0; row < int(statistics_.bands.size()); ++row) {
-        const BandStatistics& b = statistics_.bands[std::size_t(row)];
-        const QString share = b.shareAtOrAboveLimit ? QStringLiteral("%1 (%2 %)")
-                                                          .arg(b.atOrAboveLimit)
-                                                          .arg(*b.shareAtOrAboveLimit, 0, 'f', 1)
-                                                    : QString::number(b.atOrAboveLimit);
-        const QString cells[] = {QString::fromStdString(b.name),
-                                 QString::number(double(b.limit), 'g', 6) + QLatin1Char(' ') + unit,
-                                 QString::number(b.count),
-                                 number(b.min),
-                                 number(b.max),
-                                 number(b.mean),
-                                 number(b.p95),
-                                 share,
-                                 QString::number(b.distanceAtOrAboveLimitM / 1000.0, 'f', 2)};
-        for (int column = 0; column < 9; ++column) {
-            auto* item = new QTableWidgetItem(cells[column]);
-            item->setTextAlignment(column == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                               : int(Qt::AlignRight | Qt::AlignVCenter));
+    for (int column = 0; column < int(statistics_.bands.size()); ++column) {
+        const BandStatistics& b = statistics_.bands[std::size_t(column)];
+        bands << QString::fromStdString(b.name);
+        const QString cells[statisticRows] = {
+            QString::number(double(b.limit), 'g', 6) + QLatin1Char(' ') + unit,
+            QString::number(b.count),
+            number(b.min),
+            number(b.max),
+            number(b.mean),
+            number(b.p95),
+            QString::number(b.atOrAboveLimit),
+            b.shareAtOrAboveLimit ? QString::number(*b.shareAtOrAboveLimit, 'f', 1)
+                                  : QStringLiteral("–"),
+            QString::number(b.distanceAtOrAboveLimitM / 1000.0, 'f', 2)};
+        for (int row = 0; row < statisticRows; ++row) {
+            auto* item = new QTableWidgetItem(cells[row]);
+            item->setTextAlignment(int(Qt::AlignRight | Qt::AlignVCenter));
             table_->setItem(row, column, item);
         }
     }
+    table_->setHorizontalHeaderLabels(bands);
 }
 
 void SurveyWindow::exportAs(TrackFormat format) {
@@ -204,27 +212,35 @@ void SurveyWindow::exportAs(TrackFormat format) {
 }
 
 void SurveyWindow::retranslate() {
-    setWindowTitle(surveyText("Survey – %1").arg(QFileInfo(sourceFile_).fileName()));
+    setWindowTitle(QCoreApplication::translate("SurveyWindow", "Survey – %1")
+                       .arg(QFileInfo(sourceFile_).fileName()));
     QStringList parts;
     if (!statistics_.probe.empty())
-        parts << surveyText("Probe %1").arg(QString::fromStdString(statistics_.probe));
-    parts << surveyText("%1 records").arg(statistics_.records);
+        parts << QCoreApplication::translate("SurveyWindow", "Probe %1")
+                     .arg(QString::fromStdString(statistics_.probe));
+    parts << QCoreApplication::translate("SurveyWindow", "%1 records").arg(statistics_.records);
     if (statistics_.start && statistics_.end)
         parts << QString::fromStdString(*statistics_.start) + QStringLiteral(" – ") +
                      QString::fromStdString(*statistics_.end);
-    parts << surveyText("%1 km driven").arg(statistics_.distanceM / 1000.0, 0, 'f', 2);
+    parts << QCoreApplication::translate("SurveyWindow", "%1 km driven")
+                 .arg(statistics_.distanceM / 1000.0, 0, 'f', 2);
     summary_->setText(parts.join(QStringLiteral("  ·  ")));
-    table_->setHorizontalHeaderLabels(
-        {surveyText("Band"), surveyText("Limit"), surveyText("Points"), surveyText("Min"),
-         surveyText("Max"), surveyText("Mean"), surveyText("95th percentile"),
-         surveyText("At or above limit"), surveyText("km at or above limit")});
+    table_->setVerticalHeaderLabels({QCoreApplication::translate("SurveyWindow", "Limit"),
+                                     QCoreApplication::translate("SurveyWindow", "Points"),
+                                     QCoreApplication::translate("SurveyWindow", "Min"),
+                                     QCoreApplication::translate("SurveyWindow", "Max"),
+                                     QCoreApplication::translate("SurveyWindow", "Mean"),
+                                     QCoreApplication::translate("SurveyWindow", "95th pct."),
+                                     QCoreApplication::translate("SurveyWindow", "≥ limit"),
+                                     QCoreApplication::translate("SurveyWindow", "% ≥ limit"),
+                                     QCoreApplication::translate("SurveyWindow", "km ≥ limit")});
     table_->resizeColumnsToContents();
-    open_->setText(surveyText("Open survey…"));
-    exportLabel_->setText(surveyText("Export:"));
+    open_->setText(QCoreApplication::translate("SurveyWindow", "Open survey…"));
+    exportLabel_->setText(QCoreApplication::translate("SurveyWindow", "Export:"));
     const char* const captions[] = {"KML…", "GPX…", "GeoJSON…", "CSV…",
                                     QT_TRANSLATE_NOOP("SurveyWindow", "Report…")};
     for (std::size_t i = 0; i < exports_.size(); ++i)
-        exports_[i].first->setText(i == 4 ? surveyText(captions[i])
+        exports_[i].first->setText(i == 4 ? QCoreApplication::translate("SurveyWindow", captions[i])
                                           : QString::fromUtf8(captions[i]));
 }
 

@@ -79,7 +79,7 @@ inline LoggedTrack drivenSurvey(const std::vector<float>& wideband) {
         r.unit = VoltPerMetre;
         r.latitude = fromDecimalDegrees(driveLatitude + driveStep * i, false);
         r.longitude = fromDecimalDegrees(driveLongitude + driveStep * i, true);
-        r.gpsTime = {2026, 12, 16, 9, 30, float(i)};
+        r.gpsTime = {26, 12, 16, 9, 30, float(i)}; // two-digit years, as logged
         return r;
     };
     LoggedTrack track;

@@ -60,13 +60,15 @@ TEST(SurveyWindowTest, ShowsTheSameDriveInMapChartAndStatistics) {
     EXPECT_GT(o.window.distances().back(), 0.08) << "four legs of about 27 m";
     EXPECT_LT(o.window.distances().back(), 0.12);
 
+    // A column per band, a row per figure.
     QTableWidget& table = *o.window.statisticsTable();
-    ASSERT_EQ(table.rowCount(), 4);
-    EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("WIDEBAND"));
-    EXPECT_EQ(table.item(0, 2)->text(), QStringLiteral("6"))
+    ASSERT_EQ(table.columnCount(), 4);
+    EXPECT_EQ(table.horizontalHeaderItem(0)->text(), QStringLiteral("WIDEBAND"));
+    EXPECT_EQ(table.verticalHeaderItem(1)->text(), QStringLiteral("Points"));
+    EXPECT_EQ(table.item(1, 0)->text(), QStringLiteral("6"))
         << "every record, as the statistics count";
-    EXPECT_EQ(table.item(0, 4)->text(), QStringLiteral("8")) << "the highest wideband value";
-    EXPECT_TRUE(table.item(0, 7)->text().startsWith(QStringLiteral("2 "))) << "7 and 8 reach 6";
+    EXPECT_EQ(table.item(3, 0)->text(), QStringLiteral("8")) << "the highest wideband value";
+    EXPECT_EQ(table.item(6, 0)->text(), QStringLiteral("2")) << "7 and 8 reach 6";
     EXPECT_TRUE(o.window.summary()->text().contains(QStringLiteral("6 records")));
     EXPECT_TRUE(o.window.windowTitle().contains(QStringLiteral("drive.txt")));
 }
@@ -93,7 +95,7 @@ TEST(SurveyWindowTest, TheBandChosenOnTheMapIsTheChartsAndTheTablesToo) {
     Opened o({1.0f, 2.0f, 7.0f});
     o.window.map()->bandSelector()->setCurrentIndex(2);
     EXPECT_EQ(o.window.map()->canvas()->band(), 2);
-    EXPECT_EQ(o.window.statisticsTable()->currentRow(), 2);
+    EXPECT_EQ(o.window.statisticsTable()->currentColumn(), 2);
 }
 
 TEST(SurveyWindowTest, ExportsFromTheWindowWithoutReplacingTheSurvey) {

@@ -119,6 +119,10 @@
         <source>Open report</source>
         <translation>Apri il rapporto</translation>
     </message>
+    <message>
+        <source>Open survey…</source>
+        <translation>Apri rilievo…</translation>
+    </message>
 </context>
 <context>
     <name>DialogSampleDistance</name>
@@ -149,6 +153,21 @@
     <message>
         <source>m/S</source>
         <translation>m/S</translation>
+    </message>
+</context>
+<context>
+    <name>LevelChart</name>
+    <message>
+        <source>No measurements</source>
+        <translation>Nessuna misura</translation>
+    </message>
+    <message>
+        <source>Distance (km)</source>
+        <translation>Distanza (km)</translation>
+    </message>
+    <message>
+        <source>Limit %1 %2</source>
+        <translation>Limite %1 %2</translation>
     </message>
 </context>
 <context>
@@ -199,6 +218,21 @@
     </message>
 </context>
 <context>
+    <name>LiveMap</name>
+    <message>
+        <source>Open an MBTiles file</source>
+        <translation>Apri un file MBTiles</translation>
+    </message>
+    <message>
+        <source>MBTiles files (*.mbtiles)</source>
+        <translation>File MBTiles (*.mbtiles)</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Mappa</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>MainWindow</source>
@@ -211,6 +245,119 @@
     <message>
         <source>Exit</source>
         <translation>Esci</translation>
+    </message>
+</context>
+<context>
+    <name>MapWidget</name>
+    <message>
+        <source>Click a point for its time, position and values.</source>
+        <translation>Fai clic su un punto per ora, posizione e valori.</translation>
+    </message>
+    <message>
+        <source>Band:</source>
+        <translation>Banda:</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Ingrandisci</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Riduci</translation>
+    </message>
+    <message>
+        <source>Fit to survey</source>
+        <translation>Adatta al rilievo</translation>
+    </message>
+    <message>
+        <source>Follow</source>
+        <translation>Segui</translation>
+    </message>
+    <message>
+        <source>Keep the newest point in view while acquiring</source>
+        <translation>Tieni in vista l&apos;ultimo punto durante l&apos;acquisizione</translation>
+    </message>
+</context>
+<context>
+    <name>SurveyFile</name>
+    <message>
+        <source>%1 cannot be read: %2.</source>
+        <translation>Impossibile leggere %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is neither a logged-data text (a session log) nor an instrument memory dump.</source>
+        <translation>%1 non è né un testo di dati registrati (un log di sessione) né una copia della memoria dello strumento.</translation>
+    </message>
+    <message>
+        <source>%1 holds no measurement records.</source>
+        <translation>%1 non contiene record di misura.</translation>
+    </message>
+</context>
+<context>
+    <name>SurveyWindow</name>
+    <message>
+        <source>Report…</source>
+        <translation>Rapporto…</translation>
+    </message>
+    <message>
+        <source>Survey – %1</source>
+        <translation>Rilievo – %1</translation>
+    </message>
+    <message>
+        <source>Probe %1</source>
+        <translation>Sonda %1</translation>
+    </message>
+    <message>
+        <source>%1 records</source>
+        <translation>%1 record</translation>
+    </message>
+    <message>
+        <source>%1 km driven</source>
+        <translation>%1 km percorsi</translation>
+    </message>
+    <message>
+        <source>Limit</source>
+        <translation>Limite</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>Punti</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Media</translation>
+    </message>
+    <message>
+        <source>Open survey…</source>
+        <translation>Apri rilievo…</translation>
+    </message>
+    <message>
+        <source>Export:</source>
+        <translation>Esporta:</translation>
+    </message>
+    <message>
+        <source>95th pct.</source>
+        <translation>95° perc.</translation>
+    </message>
+    <message>
+        <source>≥ limit</source>
+        <translation>≥ limite</translation>
+    </message>
+    <message>
+        <source>% ≥ limit</source>
+        <translation>% ≥ limite</translation>
+    </message>
+    <message>
+        <source>km ≥ limit</source>
+        <translation>km ≥ limite</translation>
     </message>
 </context>
 <context>
@@ -568,6 +715,42 @@ Versione setup:</translation>
     <message>
         <source>Last block %1 s ago</source>
         <translation>Ultimo blocco %1 s fa</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Mappa</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Visualizza</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Nessuna</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>MBTiles file…</source>
+        <translation>File MBTiles…</translation>
+    </message>
+    <message>
+        <source>Open survey…</source>
+        <translation>Apri rilievo…</translation>
+    </message>
+    <message>
+        <source>Ctrl+O</source>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Open survey</source>
+        <translation>Apri rilievo</translation>
+    </message>
+    <message>
+        <source>Session logs and memory dumps (*.txt *.bin);;All files (*)</source>
+        <translation>Log di sessione e copie della memoria (*.txt *.bin);;Tutti i file (*)</translation>
     </message>
 </context>
 <context>

@@ -139,7 +139,7 @@ TEST(MapWidgetTest, ClickingAPointShowsItsTimePositionAndValues) {
     // The map's point 2 is the drive's fourth fix.
     const QString details = shown.map.detailsLine()->text();
     for (const QString& part :
-         {QStringLiteral("2026-12-16 09:30:03 UTC"),
+         {QStringLiteral("2026-12-16T09:30:03Z"),
           QString::number(startLatitude + 3 * step, 'f', 6),
           QString::number(startLongitude + 3 * step, 'f', 6), QStringLiteral("WIDEBAND 1.25 V/m"),
           QStringLiteral("UMTS 2140 0.125 V/m"), QStringLiteral("GSM 940 0.125 V/m")})
