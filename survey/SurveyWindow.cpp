@@ -198,7 +198,7 @@ void SurveyWindow::fillStatistics() {
             QString::number(b.distanceAtOrAboveLimitM / 1000.0, 'f', 2)};
         for (int row = 0; row < statisticRows; ++row) {
             auto* item = new QTableWidgetItem(cells[row]);
-            item->setTextAlignment(int(Qt::AlignRight | Qt::AlignVCenter));
+            item->setData(Qt::TextAlignmentRole, int(Qt::AlignRight | Qt::AlignVCenter));
             table_->setItem(row, column, item);
         }
     }

@@ -139,8 +139,7 @@ TEST(MapWidgetTest, ClickingAPointShowsItsTimePositionAndValues) {
     // The map's point 2 is the drive's fourth fix.
     const QString details = shown.map.detailsLine()->text();
     for (const QString& part :
-         {QStringLiteral("2026-12-16T09:30:03Z"),
-          QString::number(startLatitude + 3 * step, 'f', 6),
+         {QStringLiteral("2026-12-16T09:30:03Z"), QString::number(startLatitude + 3 * step, 'f', 6),
           QString::number(startLongitude + 3 * step, 'f', 6), QStringLiteral("WIDEBAND 1.25 V/m"),
           QStringLiteral("UMTS 2140 0.125 V/m"), QStringLiteral("GSM 940 0.125 V/m")})
         EXPECT_TRUE(details.contains(part))
@@ -179,7 +178,8 @@ TEST(MapWidgetTest, FollowsTheVehicleUntilTheUserPans) {
     const QPoint middle = canvas.rect().center();
     QTest::mousePress(&canvas, Qt::LeftButton, {}, middle);
     for (const QPoint& at : {middle + QPoint(40, 30), middle + QPoint(80, 60)}) {
-        QMouseEvent drag(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(at), QPointF(canvas.mapToGlobal(at)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&canvas, &drag);
     }
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, middle + QPoint(80, 60));
