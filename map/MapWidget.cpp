@@ -136,6 +136,16 @@ std::vector<MapRecord> MapWidget::recordsOf(const LoggedTrack& track) {
     return records;
 }
 
+void MapWidget::showPoint(int index) {
+    canvas_->setSelected(index);
+    index = canvas_->selected();
+    if (index >= 0 && !canvas_->rect().contains(canvas_->screenPosition(index).toPoint())) {
+        const MapRecord& r = canvas_->records()[std::size_t(index)];
+        canvas_->setView({r.longitude, r.latitude}, canvas_->zoom());
+    }
+    showDetails(index);
+}
+
 void MapWidget::showDetails(int index) {
     QString text = canvas_->detailsText(index);
     if (text.isEmpty())

@@ -50,7 +50,11 @@ public:
     // the route and is not drawn itself), in order.
     static std::vector<MapRecord> recordsOf(const LoggedTrack& track);
 
+    // Chooses a point as a click would, without announcing it: marked, in view, detailed.
+    void showPoint(int index);
+
 signals:
+    // The user chose a point on the map (-1: none).
     void pointSelected(int index);
 
 protected:

@@ -111,7 +111,7 @@ SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
     connect(map_->bandSelector(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SurveyWindow::showBand);
     connect(map_, &MapWidget::pointSelected, chart_, &LevelChart::setSelected);
-    connect(chart_, &LevelChart::pointSelected, this, &SurveyWindow::selectFromChart);
+    connect(chart_, &LevelChart::pointSelected, map_, &MapWidget::showPoint);
     showBand(0);
     fillStatistics();
     retranslate();
@@ -162,18 +162,6 @@ void SurveyWindow::showBand(int band) {
                       std::move(colours));
     chart_->setSelected(selected);
     table_->selectColumn(band);
-}
-
-void SurveyWindow::selectFromChart(int index) {
-    MapCanvas& canvas = *map_->canvas();
-    canvas.setSelected(index);
-    // The chosen point is brought into view if the map shows somewhere else.
-    const QPointF at = canvas.screenPosition(index);
-    if (index >= 0 && !canvas.rect().contains(at.toPoint())) {
-        const MapRecord& r = canvas.records()[std::size_t(index)];
-        canvas.setView({r.longitude, r.latitude}, canvas.zoom());
-    }
-    emit map_->canvas()->pointSelected(index);
 }
 
 void SurveyWindow::fillStatistics() {

@@ -62,7 +62,6 @@ private:
     void retranslate();
     void fillStatistics();
     void showBand(int band);
-    void selectFromChart(int index);
 
     LoggedTrack track_;
     QString sourceFile_;

@@ -151,6 +151,19 @@ TEST(MapWidgetTest, ClickingAPointShowsItsTimePositionAndValues) {
     EXPECT_EQ(selected.last().at(0).toInt(), -1);
 }
 
+TEST(MapWidgetTest, APointShownFromElsewhereIsBroughtIntoViewWithoutAnnouncingIt) {
+    Shown shown(ramp(6));
+    MapCanvas& canvas = *shown.map.canvas();
+    QSignalSpy selected(&shown.map, &MapWidget::pointSelected);
+    canvas.setView({startLongitude + 1.0, startLatitude + 1.0}, canvas.zoom());
+    ASSERT_FALSE(canvas.rect().contains(canvas.screenPosition(4).toPoint()));
+    shown.map.showPoint(4);
+    EXPECT_TRUE(canvas.rect().contains(canvas.screenPosition(4).toPoint()));
+    EXPECT_EQ(canvas.selected(), 4);
+    EXPECT_TRUE(shown.map.detailsLine()->text().contains(QStringLiteral("09:30:05")));
+    EXPECT_EQ(selected.count(), 0);
+}
+
 TEST(MapWidgetTest, FollowsTheVehicleUntilTheUserPans) {
     MapWidget map;
     map.resize(600, 500);
