@@ -21,6 +21,7 @@ packages=(
     python3
     # the end-to-end run: accessibility bus, screenshots, and GIS readers of the exports
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus x11-utils imagemagick
+    libx11-6 libxtst6 # closing windows as a title bar would; clicks where no widget is named
     gpsbabel gdal-bin
     chromium # opens the survey report as a browser does
 )

@@ -7,9 +7,10 @@ are read by their text, message boxes and file dialogs are answered. Afterwards 
 disk are checked against what the simulator says it sent.
 
 The drive: a main stretch with alarm crossings (the wideband limit is set below the highest
-field), then the export of the session log and of the memory download to KML and GPX, then a
-short stretch on a second instrument with void fixes and a low battery (a tunnel at the end
-of the drive), then Exit. The program reaches the instrument through a symbolic link, so the
+field) with its points on the map pane, then the export of the session log and of the memory
+download to KML and GPX, the session log opened in the survey window, then a short stretch
+on a second instrument with void fixes and a low battery (a tunnel at the end of the drive),
+then Exit. The program reaches the instrument through a symbolic link, so the
 second stretch swaps the simulator behind the same --port path and the technician presses
 Disconnect and Connect.
 
@@ -269,6 +270,15 @@ class Screen:
         log(f"screenshot {path.name}")
         return path
 
+    def region_shot(self, name, x, y, w, h):
+        """A screenshot of a region of the display (one pane of a window)."""
+        self.count += 1
+        path = self.shot_dir / f"{self.count:02d}-{name}.png"
+        subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                        str(path)], check=True, stderr=subprocess.DEVNULL)
+        log(f"screenshot {path.name} ({w}x{h}+{x}+{y})")
+        return path
+
     def window_shot(self, name, what, copy_of=None):
         """windows/<name>.png: one window of the program in one language. copy_of is a
         screenshot of the same moment already taken."""
@@ -369,6 +379,35 @@ def close_x_window(window_id):
         x.XCloseDisplay(display)
 
 
+def click_at(x_pos, y_pos):
+    """A left click at a screen position, as the mouse makes it (the X test extension): the
+    chart and the map take clicks that no accessibility action stands for."""
+    try:
+        x = ctypes.CDLL("libX11.so.6")
+        xtst = ctypes.CDLL("libXtst.so.6")
+    except OSError as e:
+        raise SetupError(f"the X test extension's library is missing (Debian package libxtst6): "
+                         f"{e}")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                          ctypes.c_ulong]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise CheckFailed(f"cannot open the display {os.environ.get('DISPLAY')}")
+    try:
+        xtst.XTestFakeMotionEvent(display, -1, int(x_pos), int(y_pos), 0)
+        xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+        xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+        x.XFlush(display)
+    finally:
+        x.XCloseDisplay(display)
+
+
 class ProgressWatch(threading.Thread):
     """Catches a progress window that is up for a few seconds while the program is busy:
     waits for its title on the display, then screenshots it and notes the window order. A
@@ -424,6 +463,18 @@ def is_red(r, g, b):
 
 def is_green(r, g, b):
     return g > 90 and g - r > 40 and g - b > 40
+
+
+# The map's range colours for the wideband of this drive (0.3 to 8 V/m against a 3 V/m limit)
+# run from light green through yellow and orange to red: strongly coloured and not bluish.
+# The route line and the vehicle marker are blue, the grid and the texts grey.
+def is_level_colour(r, g, b):
+    return max(r, g, b) - min(r, g, b) >= 80 and b + 40 < max(r, g)
+
+
+# The legend's and the scale bar's box: near white, paler than the grey land.
+def is_pale(r, g, b):
+    return min(r, g, b) >= 246
 
 
 # --------------------------------------------------------------------------------------------
@@ -671,6 +722,113 @@ def answer_box(window, button_caption, text_part, timeout=30, shot=None):
                  text_part in (n.name or "")
                  for n in window._all(lambda n: n.getRoleName() == "label", t))
                  for t in window.top_windows() if t is not None), 20)
+
+
+# --------------------------------------------------------------------------------------------
+# The map: the monitoring window's pane and the survey window's map
+
+
+def map_parts(window, root):
+    """The map under root as (map widget, canvas, details label). Found by its shape, the same
+    in every language: the one panel that holds the band list and a panel (the canvas, its
+    largest); its lowest label is the details line."""
+    def is_map(node):
+        if node.getRoleName() != "filler" or not window.showing(node):
+            return False
+        roles = {node.getChildAtIndex(i).getRoleName() for i in range(node.childCount)}
+        return "combo box" in roles and "filler" in roles
+
+    def find():
+        found = window._all(is_map, root)
+        if not found:
+            return None
+        widget = found[0]
+        children = [widget.getChildAtIndex(i) for i in range(widget.childCount)]
+        fillers = [c for c in children if c.getRoleName() == "filler" and window.showing(c)]
+        labels = [c for c in children if c.getRoleName() == "label" and window.showing(c)]
+        if not fillers or not labels:
+            return None
+        area = lambda n: window.extents(n)[2] * window.extents(n)[3]
+        return (widget, max(fillers, key=area), max(labels, key=lambda n: window.extents(n)[1]))
+    return wait_for("the map (band list, Follow, canvas, details line)", find, 20)
+
+
+def legend_box(rows):
+    """The legend's box: the pale area reached from the pale pixel nearest the canvas's top
+    right corner, as (left, top, right, bottom, pixels), or None."""
+    h, w = len(rows), len(rows[0])
+    start = None
+    for y in range(h // 2):
+        for x in range(w - 1, w // 2, -1):
+            if is_pale(*rows[y][x]):
+                d = (w - 1 - x) + y
+                if start is None or d < start[0]:
+                    start = (d, x, y)
+                break
+    if start is None:
+        return None
+    seen = {(start[1], start[2])}
+    todo = [(start[1], start[2])]
+    while todo:
+        x, y = todo.pop()
+        for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+            if 0 <= nx < w and 0 <= ny < h and (nx, ny) not in seen and is_pale(*rows[ny][nx]):
+                seen.add((nx, ny))
+                todo.append((nx, ny))
+    xs = [p[0] for p in seen]
+    ys = [p[1] for p in seen]
+    return min(xs), min(ys), max(xs), max(ys), len(seen)
+
+
+def map_picture(rows):
+    """What the canvas shows: the legend box, its range swatches (the colours that fill a
+    patch of it: the swatches' edges blend), and outside it the points: the pixels in a
+    swatch's colour (a dot's edge blends too, its inside is the colour of its range)."""
+    box = legend_box(rows)
+    inside, outside = Counter(), Counter()
+    for y, row in enumerate(rows):
+        for x, p in enumerate(row):
+            if not is_level_colour(*p):
+                continue
+            if box is not None and box[0] - 2 <= x <= box[2] + 2 and box[1] - 2 <= y <= box[3] + 2:
+                inside[p] += 1
+            else:
+                outside[p] += 1
+    swatches = {colour for colour, n in inside.items() if n >= 50}
+    return {"legend": box, "swatches": len(swatches),
+            "point_pixels": sum(outside[colour] for colour in swatches),
+            "point_colours": sum(1 for colour in swatches if outside[colour] > 0)}
+
+
+def check_map_canvas(what, window, canvas, min_point_pixels=30, timeout=10):
+    """The canvas shows points in the legend's range colours and the legend at its top right:
+    a pale box of some size holding most of the range swatches. Looked at again while the
+    map repaints."""
+    last = {}
+
+    def look():
+        x, y, w, h = window.extents(canvas)
+        if w < 100 or h < 100:
+            raise CheckFailed(f"{what}: the map canvas is only {w}x{h}")
+        picture = map_picture(Screen.pixels(x, y, w, h))
+        last.update(picture, rect=(x, y, w, h))
+        box = picture["legend"]
+        legend = (box is not None and box[2] - box[0] >= 60 and box[3] - box[1] >= 60
+                  and box[2] >= w * 3 // 4 and box[1] <= h // 4 and picture["swatches"] >= 5)
+        return picture if legend and picture["point_pixels"] >= min_point_pixels else None
+    try:
+        picture = wait_for(f"{what}: coloured points and the legend", look, timeout, interval=0.5)
+    except CheckFailed:
+        raise CheckFailed(f"{what}: expected a legend at the top right with its range swatches "
+                          f"and at least {min_point_pixels} point pixels in their colours; the "
+                          f"canvas at {last.get('rect')} shows legend box {last.get('legend')}, "
+                          f"{last.get('swatches')} swatch colours, {last.get('point_pixels')} "
+                          "point pixels")
+    box = picture["legend"]
+    log(f"{what}: legend {box[2] - box[0] + 1}x{box[3] - box[1] + 1} at the top right with "
+        f"{picture['swatches']} range swatches; {picture['point_pixels']} point pixels in "
+        f"{picture['point_colours']} of their colours")
+    return picture
 
 
 # --------------------------------------------------------------------------------------------
@@ -1025,15 +1183,17 @@ def seed_settings(data_folder):
         "IsAlarmEnabled=true\nCheckCode=3569\n")
 
 
-def drive(window, monitor, screen, seconds, phase, window_shot=None):
+def drive(window, monitor, screen, seconds, phase, window_shot=None, map_check=False):
     """Watches the window for `seconds` while blocks come in. Returns what was seen.
-    window_shot names the screenshot of the window showing values (a few seconds in)."""
+    window_shot names the screenshot of the window showing values (a few seconds in);
+    map_check looks at the map pane once it has had points for a while."""
     seen = {"values": set(), "battery": set(), "lat": set(), "lon": set(), "lamp": Counter(),
             "alarm_red": 0, "alarm_black": 0}
     wide_node = monitor.value_node("Wideband")
     end = time.monotonic() + seconds
     next_shot = time.monotonic() + min(20, seconds / 3)
     values_shot = time.monotonic() + min(5, seconds / 3)
+    map_at = time.monotonic() + min(15, seconds / 2)
     while time.monotonic() < end:
         # The text is read at once, the pixels only once the window has repainted, which a
         # busy machine may do late: a colour that does not fit yet is looked at again for
@@ -1072,13 +1232,32 @@ def drive(window, monitor, screen, seconds, phase, window_shot=None):
         if window_shot and time.monotonic() > values_shot and value is not None and value > 0:
             screen.window_shot(window_shot, "the monitoring window during the acquisition")
             window_shot = None
+        if map_check and time.monotonic() > map_at:
+            check_live_map(window, monitor, screen, phase)
+            map_check = False
         if time.monotonic() > next_shot:
             screen.shot(f"{phase}-driving")
             next_shot = time.monotonic() + max(20, seconds / 3)
         time.sleep(0.3)
     if window_shot:
         raise CheckFailed(f"{phase}: the window showed no value to take {window_shot}.png")
+    if map_check:
+        raise CheckFailed(f"{phase}: the drive ended before the map pane was looked at")
     return seen
+
+
+def check_live_map(window, monitor, screen, phase):
+    """The map pane beside the values: every block with a fix is a point in its range's
+    colour, the legend at the canvas's top right."""
+    # The pane is docked in the window: a frame of its own among the window's children.
+    panes = [c for c in (monitor.frame.getChildAtIndex(i) for i in range(monitor.frame.childCount))
+             if c is not None and c.getRoleName() == "frame" and window.showing(c)]
+    if not panes:
+        raise CheckFailed(f"{phase}: the map pane is not shown beside the values")
+    widget, canvas, details = map_parts(window, panes[0])
+    check_map_canvas(f"{phase}: the map pane", window, canvas)
+    # The pane with its title, controls and details line.
+    screen.region_shot(f"{phase}-map", *window.extents(panes[0]))
 
 
 def start_acquisition(window, monitor, screen, phase):
@@ -1123,7 +1302,7 @@ def main_phase(args, window, screen):
 
     start_acquisition(window, monitor, screen, "drive")
     seen = drive(window, monitor, screen, args.duration, "drive",
-                 window_shot=f"{window.tr.language}-monitor")
+                 window_shot=f"{window.tr.language}-monitor", map_check=True)
     stop_acquisition(window, monitor, screen, "drive")
     return monitor, seen
 
@@ -1165,23 +1344,29 @@ def check_drive_display(sim, seen):
         f"{len(shown_lat)} latitudes, lamp samples {dict(seen['lamp'])}")
 
 
-def export_phase(window, monitor, screen, sim, data_folder, out):
-    """The exports in English, all but the last: the session log to every format, the memory
-    download to KML."""
+def drive_session_log(sim, data_folder):
+    """The session log that holds the drive (the one with the most of its blocks) and the
+    positions of the blocks that are its lines."""
     blocks = sim.blocks()
-    route = [p for p in (rmc_position(b) for b in blocks) if p is not None]
-    # The session log that holds the drive: the one with the most blocks in it.
     entries = {b.replace("\r\n", ";") for b in blocks}
     logs = session_logs(data_folder)
     drive_log = max(logs, key=lambda p: sum(1 for line in p.read_bytes().decode("latin-1")
                                               .splitlines() if line.rstrip("\r") in entries))
-    log(f"export: the drive's session log is {drive_log.name}")
     # A block still on its way when Stop asked for the measurement is logged inside the
     # answer, in the next log: the session log's export has the blocks that are its lines.
     drive_lines = {line.rstrip("\r")
                    for line in drive_log.read_bytes().decode("latin-1").splitlines()}
     logged_route = [p for p in (rmc_position(b) for b in blocks
                                 if b.replace("\r\n", ";") in drive_lines) if p is not None]
+    return drive_log, logged_route
+
+
+def export_phase(window, monitor, screen, sim, data_folder, out):
+    """The exports in English, all but the last: the session log to every format, the memory
+    download to KML."""
+    route = [p for p in (rmc_position(b) for b in sim.blocks()) if p is not None]
+    drive_log, logged_route = drive_session_log(sim, data_folder)
+    log(f"export: the drive's session log is {drive_log.name}")
     exports = out / "exports"
     exports.mkdir(exist_ok=True)
 
@@ -1207,6 +1392,90 @@ def export_phase(window, monitor, screen, sim, data_folder, out):
     if not dump.exists() or dump.stat().st_size < 1024:
         raise CheckFailed(f"memory download: {dump} is missing or shorter than its header")
     check_kml_file("memory download KML", exports / "memory.kml", route)
+
+
+def survey_phase(window, monitor, screen, sim, data_folder):
+    """View > Open survey… with the drive's session log: the survey window shows a row of
+    statistics per band and the points on its map; a click in the level chart chooses a
+    point, whose time and position the map's details line then gives. Closed afterwards."""
+    tr = window.tr
+    lang = tr.language
+    drive_log, _ = drive_session_log(sim, data_folder)
+    # Each logged fix: its position and its time as the details line gives it (UTC).
+    lines = {line.rstrip("\r")
+             for line in drive_log.read_bytes().decode("latin-1").splitlines()}
+    fixes = []
+    for block in sim.blocks():
+        m = re.search(r"\$GPRMC,(\d\d)(\d\d)(\d\d)[^,]*,A,(?:[^,]*,){6}(\d\d)(\d\d)(\d\d),",
+                      block)
+        if m and block.replace("\r\n", ";") in lines:
+            fixes.append((rmc_position(block), f"20{m.group(6)}-{m.group(5)}-{m.group(4)} "
+                                               f"{m.group(1)}:{m.group(2)}:{m.group(3)}"))
+    monitor.menu("View", "Open survey…")
+    use_file_dialog(window, "Open survey", drive_log, tr.qt("Open"))
+    title = tr("Survey – %1", "SurveyWindow").replace("%1", drive_log.name)
+    survey = showing_window(window, f'the survey window "{title}"', lambda t: t.name == title)
+    screen.shot("survey-opened")
+
+    # A column of figures per band, headed by the band's name.
+    def band_columns():
+        tables = window._all(lambda n: n.getRoleName() == "table", survey)
+        if not tables:
+            return None
+        table = tables[0].queryTable()
+        figures = [[table.getAccessibleAt(row, column).name for row in range(table.nRows)]
+                   for column in range(table.nColumns)]
+        return [table.getColumnHeader(column).name for column in range(table.nColumns)], figures
+    bands, figures = wait_for("the survey's statistics table", band_columns, 10)
+    if bands != BAND_NAMES or not all(all(figures_of) for figures_of in figures):
+        raise CheckFailed(f"survey window: the statistics table has the columns {bands} with "
+                          f"the figures {figures}, expected one per band of the probe, "
+                          f"{BAND_NAMES}, each filled")
+    log(f"survey window: statistics for {len(bands)} bands ({', '.join(bands)}), "
+        f"{len(figures[0])} figures each")
+
+    widget, canvas, details = map_parts(window, survey)
+    check_map_canvas("survey window: the map", window, canvas)
+
+    # The chart is the unnamed panel that stands alone in the window's splitters (the map's
+    # canvas sits inside the map).
+    charts = [c for pane in window._all(lambda n: n.getRoleName() == "split pane", survey)
+              for c in (pane.getChildAtIndex(i) for i in range(pane.childCount))
+              if c.getRoleName() == "filler" and c.childCount == 0 and window.showing(c)]
+    if len(charts) != 1:
+        raise CheckFailed(f"survey window: expected one level chart beside the map, found "
+                          f"{len(charts)}")
+    # A point's details: its time in UTC (ISO or "... UTC"), its position in decimal degrees.
+    point_details = re.compile(r"(\d{4}-\d\d-\d\d)[T ](\d\d:\d\d:\d\d)(?:Z| UTC).*?"
+                               r"(-?\d+\.\d+), (-?\d+\.\d+)")
+    if point_details.search(details.name or ""):
+        raise CheckFailed(f'survey window: a point is chosen before any click: "{details.name}"')
+    x, y, w, h = window.extents(charts[0])
+    log(f"survey window: click the middle of the level chart ({x + w // 2}, {y + h // 2})")
+    click_at(x + w // 2, y + h // 2)
+    text = wait_for("the map's details line to give the chosen point's time and position",
+                    lambda: (lambda t: t if point_details.search(t) else None)(details.name or ""),
+                    10)
+    # The point is one of the drive's fixes, at its time.
+    m = point_details.search(text)
+    when = f"{m.group(1)} {m.group(2)}"
+    chosen = (float(m.group(3)), float(m.group(4)))
+    near = POSITION_TOLERANCE + 0.6e-6  # six decimal places
+    if not any(abs(chosen[0] - p[0]) <= near and abs(chosen[1] - p[1]) <= near and when == t
+               for p, t in fixes):
+        raise CheckFailed(f"survey window: the chosen point, {when} UTC at {chosen}, is not one "
+                          f"of the drive's fixes (e.g. {fixes[len(fixes) // 2]})")
+    log(f'survey window: the chosen point is one of the drive\'s fixes: "{text}"')
+    shot = screen.shot("survey-point-chosen")
+    screen.window_shot(f"{lang}-survey", "the survey window with a point chosen", copy_of=shot)
+
+    ids = [wid for wid, t in x_windows() if t == title]
+    if not ids:
+        raise CheckFailed(f'the survey window "{title}" is not on the display')
+    close_x_window(ids[0])
+    wait_for("the survey window to close", lambda: not any(
+        t is not None and t.name == title and window.showing(t) for t in window.top_windows()),
+        10)
 
 
 def second_language_export(window, monitor, screen, sim, out):
@@ -1347,11 +1616,13 @@ def run(args):
             log("export: skipped (--skip-export)")
         else:
             export_phase(window, monitor, screen, sim, data_folder, out)
+        survey_phase(window, monitor, screen, sim, data_folder)
 
         # From here on in Italian, as a user switches: the windows again, the last export and
         # the tunnel.
         switch_language(window, monitor, screen, "it")
         window_tour(window, monitor, screen)
+        survey_phase(window, monitor, screen, sim, data_folder)
         if not args.skip_export:
             second_language_export(window, monitor, screen, sim, out)
 
