@@ -1,5 +1,6 @@
 #include "MapCanvas.h"
 
+#include "PixelLevel.h"
 #include "ScaleBar.h"
 #include "SurveyRecords.h"
 #include "TileGrid.h"
@@ -27,6 +28,12 @@ const QColor gridTextColour(0x80, 0x7C, 0x74);
 const QColor routeColour(0x1F, 0x4E, 0x9C);
 const QColor unclassifiedColour(0x9A, 0xA0, 0xA6);
 constexpr int dotRadius = 4;
+// Beyond this many points in view the dots are drawn as small squares written straight into
+// the layer: a dense overview reads the same and is drawn many times faster.
+constexpr std::size_t denseDots = 20000;
+constexpr int squareRadius = 1;
+// A vertex of the route closer than this (in pixels) to the last one drawn adds nothing.
+constexpr float routeStep = 2.0f;
 constexpr int pickRadius = 8;
 // The vehicle is followed once it comes this close (in parts of the view) to an edge.
 constexpr double followMargin = 0.2;
@@ -69,8 +76,13 @@ void MapCanvas::setTileSource(TileSource* source) {
     if (tiles_)
         disconnect(tiles_, nullptr, this, nullptr);
     tiles_ = source;
+    layerDirty_ = true;
     if (tiles_)
-        connect(tiles_, &TileSource::tileArrived, this, [this] { update(); });
+        // The base map is part of the layer: a burst of tiles makes one redraw.
+        connect(tiles_, &TileSource::tileArrived, this, [this] {
+            layerDirty_ = true;
+            update();
+        });
     update();
 }
 
@@ -78,10 +90,15 @@ void MapCanvas::setRecords(std::vector<MapRecord> records) {
     records_ = std::move(records);
     placed_.clear();
     placed_.reserve(records_.size());
-    for (const MapRecord& r : records_) {
+    segmentStarts_.clear();
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const MapRecord& r = records_[i];
         const WorldPixel w = WebMercator::toWorld({r.longitude, r.latitude}, 0.0);
         placed_.push_back({w.x, w.y});
+        if (i == 0 || r.segment != records_[i - 1].segment)
+            segmentStarts_.push_back(std::uint32_t(i));
     }
+    takeBandValues();
     selected_ = -1;
     fitToSurvey();
     fitWanted_ = true;
@@ -89,8 +106,12 @@ void MapCanvas::setRecords(std::vector<MapRecord> records) {
 
 void MapCanvas::appendRecord(const MapRecord& record) {
     const WorldPixel w = WebMercator::toWorld({record.longitude, record.latitude}, 0.0);
+    if (records_.empty() || records_.back().segment != record.segment)
+        segmentStarts_.push_back(std::uint32_t(records_.size()));
     records_.push_back(record);
     placed_.push_back({w.x, w.y});
+    bandValues_.push_back(record.values[std::size_t(band_)]);
+    bandRanges_.push_back(rangeSlot(bandValues_.back()));
     const std::size_t index = records_.size() - 1;
 
     const QPointF at = toScreen(placed_.back());
@@ -106,15 +127,28 @@ void MapCanvas::appendRecord(const MapRecord& record) {
         viewMoved();
         return;
     }
+    // A zoom level made before keeps every pixel's best only with the new point among them.
+    for (auto& made : levels_)
+        if (!made.second.empty())
+            made.second.push_back(std::uint32_t(index));
     if (!layerDirty_ && !layer_.isNull()) {
         // Only what the new point adds: its line from the point before and its dot, drawn
         // into the layer if it is its pixel's highest value.
-        screen_.push_back({float(at.x()), float(at.y()), record.values[std::size_t(band_)]});
-        QPainter painter(&layer_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawRoute(painter, index - 1, index + 1);
-        if (thinning_.add(index, screen_.back()))
-            drawDot(painter, index);
+        candidates_.push_back(std::uint32_t(index));
+        screen_.push_back({float(at.x()), float(at.y()), bandValues_.back()});
+        const std::uint32_t added = std::uint32_t(screen_.size() - 1);
+        const bool drawn = thinning_.add(added, screen_.back());
+        {
+            QPainter painter(&layer_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            // A level is used where points crowd, and their dots hide the route.
+            if (!levelUsed_)
+                drawRoute(painter, index - 1, index + 1);
+            if (!denseDots_ && drawn)
+                drawDot(painter, added);
+        }
+        if (denseDots_ && drawn)
+            drawSquares(&added, 1);
     }
     update();
 }
@@ -122,6 +156,11 @@ void MapCanvas::appendRecord(const MapRecord& record) {
 void MapCanvas::clear() {
     records_.clear();
     placed_.clear();
+    bandValues_.clear();
+    bandRanges_.clear();
+    segmentStarts_.clear();
+    candidates_.clear();
+    levels_.clear();
     selected_ = -1;
     layerDirty_ = true;
     update();
@@ -135,8 +174,45 @@ void MapCanvas::setRanges(std::vector<std::vector<LevelRange>> ranges, QStringLi
     if (band_ >= int(ranges_.size()))
         band_ = 0;
     makeDots();
+    takeBandValues();
+    legend_ = QImage();
     layerDirty_ = true;
     update();
+}
+
+const std::vector<std::uint32_t>* MapCanvas::level(int zoom) {
+    // Below this many points every redraw is quick without.
+    constexpr std::size_t worthALevel = 50000;
+    if (records_.size() < worthALevel)
+        return nullptr;
+    auto found = levels_.find(zoom);
+    if (found == levels_.end()) {
+        std::vector<std::uint32_t> made =
+            pixelLevel(placed_.data(), bandValues_.data(), placed_.size(), zoom);
+        // A level that keeps most points saves nothing: noted as such.
+        if (made.size() > records_.size() / 2)
+            made.clear();
+        found = levels_.emplace(zoom, std::move(made)).first;
+    }
+    return found->second.empty() ? nullptr : &found->second;
+}
+
+void MapCanvas::takeBandValues() {
+    // The chosen band's values and ranges side by side: every redraw reads them all. The
+    // zoom levels are the band's too.
+    levels_.clear();
+    bandValues_.resize(records_.size());
+    bandRanges_.resize(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        bandValues_[i] = records_[i].values[std::size_t(band_)];
+        bandRanges_[i] = rangeSlot(bandValues_[i]);
+    }
+}
+
+std::uint8_t MapCanvas::rangeSlot(float value) const {
+    const int range = rangeOf(value);
+    // The last dot is the unclassified one.
+    return std::uint8_t(range < 0 ? int(dots_.size()) - 1 : range);
 }
 
 void MapCanvas::setBand(int band) {
@@ -144,6 +220,8 @@ void MapCanvas::setBand(int band) {
         return;
     band_ = band;
     makeDots();
+    takeBandValues();
+    legend_ = QImage();
     layerDirty_ = true;
     update();
 }
@@ -183,10 +261,6 @@ void MapCanvas::makeDots() {
         painter.drawEllipse(QPointF(side / 2.0, side / 2.0), dotRadius - 0.5, dotRadius - 0.5);
         dots_.push_back(dot);
     }
-}
-
-const QImage& MapCanvas::dotImage(int range) const {
-    return range < 0 || range >= int(dots_.size()) - 1 ? dots_.back() : dots_[std::size_t(range)];
 }
 
 void MapCanvas::setVehicleShown(bool shown) {
@@ -240,8 +314,9 @@ void MapCanvas::setSelected(int index) {
 }
 
 QPointF MapCanvas::origin() const {
+    // A whole pixel: the screen's pixels then lie on the zoom level's grid (see level()).
     const WorldPixel middle = WebMercator::toWorld(centre_, zoom_);
-    return {middle.x - width() / 2.0, middle.y - height() / 2.0};
+    return {std::floor(middle.x - width() / 2.0), std::floor(middle.y - height() / 2.0)};
 }
 
 QPointF MapCanvas::toScreen(const Placed& p) const {
@@ -262,13 +337,13 @@ int MapCanvas::recordAt(QPointF position) {
     // Among the points drawn: what the user sees is what can be picked.
     int best = -1;
     double bestDistance = pickRadius * pickRadius + 1.0;
-    for (std::uint32_t index : thinning_.kept()) {
-        const ScreenPoint& p = screen_[index];
+    for (std::uint32_t k : thinning_.kept()) {
+        const ScreenPoint& p = screen_[k];
         const double dx = p.x - position.x(), dy = p.y - position.y();
         const double d = dx * dx + dy * dy;
         if (d < bestDistance) {
             bestDistance = d;
-            best = int(index);
+            best = int(candidates_[k]);
         }
     }
     return best;
@@ -333,39 +408,80 @@ void MapCanvas::refreshLayer() {
     const qreal ratio = devicePixelRatioF();
     const QSize size = this->size().expandedTo(QSize(1, 1));
     if (layer_.size() != size * ratio || layer_.devicePixelRatio() != ratio) {
-        layer_ = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        layer_ = QImage(size * ratio, QImage::Format_RGB32);
         layer_.setDevicePixelRatio(ratio);
     }
-    layer_.fill(Qt::transparent);
     layerDirty_ = false;
 
+    // What can show: every record, or at a zoom where a large survey crowds, the few its
+    // level keeps (the same points are drawn either way).
     const std::size_t count = placed_.size();
-    screen_.resize(count);
+    const std::vector<std::uint32_t>* crowded = level(zoom_);
+    levelUsed_ = crowded != nullptr;
+    if (crowded) {
+        candidates_ = *crowded;
+    } else {
+        candidates_.resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            candidates_[i] = std::uint32_t(i);
+    }
+    // Positions on screen, from the places projected once: a pass over contiguous arrays.
+    const std::size_t candidates = candidates_.size();
+    screen_.resize(candidates);
     const double scale = std::exp2(zoom_);
     const QPointF o = origin();
     const double ox = o.x(), oy = o.y();
-    const std::size_t band = std::size_t(band_);
-    for (std::size_t i = 0; i < count; ++i)
-        screen_[i] = {float(placed_[i].x * scale - ox), float(placed_[i].y * scale - oy),
-                      records_[i].values[band]};
+    const Placed* placed = placed_.data();
+    const float* values = bandValues_.data();
+    const std::uint32_t* which = candidates_.data();
+    ScreenPoint* screen = screen_.data();
+    const float right = float(size.width()), bottom = float(size.height());
+    std::size_t inView = 0;
+    for (std::size_t k = 0; k < candidates; ++k) {
+        const std::uint32_t i = which[k];
+        const ScreenPoint p{float(placed[i].x * scale - ox), float(placed[i].y * scale - oy),
+                            values[i]};
+        screen[k] = p;
+        inView += p.x >= 0.0f && p.x < right && p.y >= 0.0f && p.y < bottom ? 1 : 0;
+    }
     thinning_.thin(screen_, size.width(), size.height());
 
-    QPainter painter(&layer_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawRoute(painter, 0, count);
-    // Low ranges first, so the highest levels lie on top.
-    std::vector<std::vector<std::uint32_t>> byRange(dots_.size());
-    for (std::uint32_t index : thinning_.kept()) {
-        const int range = rangeOf(screen_[index].value);
-        byRange[range < 0 ? dots_.size() - 1 : std::size_t(range)].push_back(index);
+    // Low ranges first, so the highest levels lie on top: the points drawn, ordered by
+    // range (a counting sort).
+    const std::vector<std::uint32_t>& kept = thinning_.kept();
+    std::vector<std::uint32_t> firstOfRange(dots_.size() + 1, 0);
+    for (std::uint32_t k : kept)
+        ++firstOfRange[bandRanges_[which[k]] + 1u];
+    for (std::size_t r = 1; r < firstOfRange.size(); ++r)
+        firstOfRange[r] += firstOfRange[r - 1];
+    drawOrder_.resize(kept.size());
+    {
+        std::vector<std::uint32_t> next(firstOfRange.begin(), firstOfRange.end() - 1);
+        for (std::uint32_t k : kept)
+            drawOrder_[next[bandRanges_[which[k]]]++] = k;
     }
-    for (const std::vector<std::uint32_t>& indexes : byRange)
-        for (std::uint32_t index : indexes)
-            drawDot(painter, index);
+    denseDots_ = kept.size() > denseDots;
+    {
+        QPainter painter(&layer_);
+        drawBase(painter);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Where the points crowd (several to a pixel on average) their dots cover the route
+        // whole: it is drawn only where they stand apart.
+        if (!denseDots_ && !levelUsed_ && inView < 2 * kept.size())
+            drawRoute(painter, 0, count);
+        if (!denseDots_)
+            for (std::uint32_t k : drawOrder_)
+                drawDot(painter, k);
+    }
+    if (denseDots_)
+        drawSquares(drawOrder_.data(), drawOrder_.size());
 }
 
 void MapCanvas::drawRoute(QPainter& painter, std::size_t from, std::size_t to) const {
-    painter.setPen(QPen(routeColour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // A hairline: a wider pen's joins cost far more than the whole rest of a redraw.
+    QPen pen(routeColour, 0.0);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const float margin = 4.0f;
     const float right = float(width()) + margin, bottom = float(height()) + margin;
@@ -381,36 +497,71 @@ void MapCanvas::drawRoute(QPainter& painter, std::size_t from, std::size_t to) c
             painter.drawPolyline(line);
         line.clear();
     };
+    auto nextStart = std::upper_bound(segmentStarts_.begin(), segmentStarts_.end(), from);
     int lastSide = 0;
+    float lastX = 0.0f, lastY = 0.0f;
     for (std::size_t i = from; i < to; ++i) {
+        const bool startsLine = nextStart != segmentStarts_.end() && *nextStart == i;
+        if (startsLine)
+            ++nextStart;
         const ScreenPoint& p = screen_[i];
         const int side = outside(p);
-        if (i > from && records_[i].segment != records_[i - 1].segment)
-            flush();
-        else if (!line.isEmpty() && (side & lastSide) != 0)
+        if (startsLine || (!line.isEmpty() && (side & lastSide) != 0))
             flush();
         lastSide = side;
-        const QPointF q(p.x, p.y);
-        // Points within a pixel of the last one drawn add nothing to the line.
-        if (!line.isEmpty() && std::abs(line.back().x() - q.x()) < 1.0 &&
-            std::abs(line.back().y() - q.y()) < 1.0 && i + 1 < to &&
-            records_[i + 1].segment == records_[i].segment)
+        const bool endsLine =
+            i + 1 == to || (nextStart != segmentStarts_.end() && *nextStart == i + 1);
+        if (!line.isEmpty() && !endsLine && std::abs(p.x - lastX) < routeStep &&
+            std::abs(p.y - lastY) < routeStep)
             continue;
-        line << q;
+        line << QPointF(p.x, p.y);
+        lastX = p.x;
+        lastY = p.y;
     }
     flush();
 }
 
 void MapCanvas::drawDot(QPainter& painter, std::size_t index) const {
     const ScreenPoint& p = screen_[index];
-    painter.drawImage(QPointF(std::floor(p.x) - dotRadius, std::floor(p.y) - dotRadius),
-                      dotImage(rangeOf(p.value)));
+    painter.drawImage(
+        QPointF(std::floor(p.x) - dotRadius, std::floor(p.y) - dotRadius),
+        dots_[std::min<std::size_t>(bandRanges_[candidates_[index]], dots_.size() - 1)]);
+}
+
+void MapCanvas::drawSquares(const std::uint32_t* indexes, std::size_t count) {
+    QRgb colours[256];
+    for (std::size_t slot = 0; slot < 256; ++slot)
+        colours[slot] =
+            (slot < rangeColours_.size() ? rangeColours_[slot] : unclassifiedColour).rgb();
+    const qreal ratio = layer_.devicePixelRatio();
+    const int half = int(std::ceil(squareRadius * ratio));
+    const int width = layer_.width(), height = layer_.height();
+    // Straight into the pixels (the layer is never shared, so bits() copies nothing).
+    uchar* const bits = layer_.bits();
+    const qsizetype stride = layer_.bytesPerLine();
+    const ScreenPoint* const screen = screen_.data();
+    const std::uint8_t* const ranges = bandRanges_.data();
+    const std::uint32_t* const which = candidates_.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t index = indexes[k];
+        const QRgb colour = colours[ranges[which[index]]];
+        // Points drawn lie on the canvas: their coordinates are not negative, and the
+        // conversion is the floor.
+        const int cx = int(screen[index].x * float(ratio));
+        const int cy = int(screen[index].y * float(ratio));
+        const int left = std::max(cx - half, 0), right = std::min(cx + half, width - 1);
+        const int top = std::max(cy - half, 0), bottom = std::min(cy + half, height - 1);
+        for (int y = top; y <= bottom; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            for (int x = left; x <= right; ++x)
+                line[x] = colour;
+        }
+    }
 }
 
 void MapCanvas::render(QPainter& painter) {
     if (layerDirty_)
         refreshLayer();
-    drawBase(painter);
     painter.drawImage(QPointF(0, 0), layer_);
     drawOverlays(painter);
 }
@@ -454,7 +605,7 @@ void MapCanvas::drawGrid(QPainter& painter) const {
     const LonLat bottomRight = WebMercator::toLonLat({o.x() + width(), o.y() + height()}, zoom_);
     const double pixelsPerDegree = WebMercator::worldSize(zoom_) / 360.0;
     const double step = gridStep(pixelsPerDegree, 90.0);
-    painter.setPen(QPen(gridColour, 1.0));
+    painter.setPen(gridTextColour);
     QFont font = painter.font();
     font.setPointSizeF(7.5);
     painter.setFont(font);
@@ -466,16 +617,13 @@ void MapCanvas::drawGrid(QPainter& painter) const {
     };
     for (double lon = std::ceil(topLeft.longitude / step) * step; lon <= bottomRight.longitude;
          lon += step) {
-        painter.setPen(QPen(gridColour, 1.0));
-        painter.drawLine(QPointF(x(lon), 0), QPointF(x(lon), height()));
-        painter.setPen(gridTextColour);
+        // Straight lines a pixel wide as rectangles: far cheaper than stroking them.
+        painter.fillRect(QRectF(std::floor(x(lon)), 0, 1, height()), gridColour);
         painter.drawText(QPointF(x(lon) + 3, height() - 4), degreesText(lon, step));
     }
     for (double lat = std::ceil(bottomRight.latitude / step) * step; lat <= topLeft.latitude;
          lat += step) {
-        painter.setPen(QPen(gridColour, 1.0));
-        painter.drawLine(QPointF(0, y(lat)), QPointF(width(), y(lat)));
-        painter.setPen(gridTextColour);
+        painter.fillRect(QRectF(0, std::floor(y(lat)), width(), 1), gridColour);
         painter.drawText(QPointF(3, y(lat) - 3), degreesText(lat, step));
     }
 }
@@ -515,37 +663,50 @@ QStringList MapCanvas::legendTexts() const {
 }
 
 void MapCanvas::drawLegend(QPainter& painter) const {
+    // Drawn once per band and ranges: its texts would cost more than the rest of a paint.
+    if (legend_.isNull())
+        legend_ = legendImage(painter.font());
+    if (!legend_.isNull())
+        painter.drawImage(QPointF(width() - legend_.width() / legend_.devicePixelRatio() - 8, 8),
+                          legend_);
+}
+
+QImage MapCanvas::legendImage(QFont font) const {
     const QStringList texts = legendTexts();
     if (texts.isEmpty())
-        return;
-    QFont font = painter.font();
+        return {};
     font.setPointSizeF(8.0);
-    painter.setFont(font);
     const QFontMetrics metrics(font);
     const int row = metrics.height() + 2;
     const int swatch = row - 4;
     int textWidth = 0;
     for (const QString& text : texts)
         textWidth = std::max(textWidth, metrics.horizontalAdvance(text));
-    const int boxWidth = textWidth + swatch + 18;
-    const int boxHeight = row * int(texts.size()) + 8;
-    const QRect box(width() - boxWidth - 8, 8, boxWidth, boxHeight);
+    const QRect box(0, 0, textWidth + swatch + 18, row * int(texts.size()) + 8);
+    const qreal ratio = devicePixelRatioF();
+    QImage image(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font);
     painter.setPen(QColor(0, 0, 0, 60));
     painter.setBrush(QColor(255, 255, 255, 225));
-    painter.drawRoundedRect(box, 4, 4);
+    painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(box.left() + 6, box.top() + 4, textWidth + swatch + 6, row),
-                     Qt::AlignLeft | Qt::AlignVCenter, texts.first());
+    painter.drawText(QRect(6, 4, textWidth + swatch + 6, row), Qt::AlignLeft | Qt::AlignVCenter,
+                     texts.first());
     // The highest range at the top, as levels are read on a scale.
     for (int i = 1; i < texts.size(); ++i) {
         const std::size_t range = rangeColours_.size() - std::size_t(i);
-        const int top = box.top() + 4 + row * i;
+        const int top = 4 + row * i;
         painter.setPen(QColor(0x30, 0x30, 0x30));
         painter.setBrush(rangeColours_[range]);
-        painter.drawRect(QRect(box.left() + 6, top + 2, swatch, swatch));
-        painter.drawText(QRect(box.left() + 12 + swatch, top, textWidth + 4, row),
+        painter.drawRect(QRect(6, top + 2, swatch, swatch));
+        painter.drawText(QRect(12 + swatch, top, textWidth + 4, row),
                          Qt::AlignLeft | Qt::AlignVCenter, texts[i]);
     }
+    return image;
 }
 
 void MapCanvas::drawScaleBar(QPainter& painter) const {

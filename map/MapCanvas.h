@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrova {
@@ -113,10 +114,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct Placed {
-        double x = 0.0; // at zoom 0, where the world is 256 pixels across
-        double y = 0.0;
-    };
+    using Placed = WorldPixel; // at zoom 0, where the world is 256 pixels across
 
     // The top left corner of the view in world pixels of the current zoom.
     QPointF origin() const;
@@ -126,19 +124,35 @@ private:
     void viewMoved();
     void refreshLayer();
     void drawRoute(QPainter& painter, std::size_t from, std::size_t to) const;
+    // The points at these places of screen_ (and candidates_).
     void drawDot(QPainter& painter, std::size_t index) const;
+    // Small squares of the points' colours, written straight into the layer.
+    void drawSquares(const std::uint32_t* indexes, std::size_t count);
+    void takeBandValues();
+    const std::vector<std::uint32_t>* level(int zoom);
+    std::uint8_t rangeSlot(float value) const;
     void drawBase(QPainter& painter);
     void drawGrid(QPainter& painter) const;
     void drawOverlays(QPainter& painter) const;
     void drawLegend(QPainter& painter) const;
+    QImage legendImage(QFont font) const;
     void drawScaleBar(QPainter& painter) const;
     void drawAttribution(QPainter& painter) const;
-    const QImage& dotImage(int range) const;
     void makeDots();
 
     QPointer<TileSource> tiles_;
     std::vector<MapRecord> records_;
     std::vector<Placed> placed_;
+    std::vector<float> bandValues_;        // the chosen band's, record by record
+    std::vector<std::uint8_t> bandRanges_; // their ranges (the last: unclassified)
+    std::vector<std::uint32_t> drawOrder_; // the points drawn, low ranges first
+    // What the last redraw thinned: all records, or a zoom level's few (see pixelLevel);
+    // screen_ and the thinning's numbers count along it.
+    std::vector<std::uint32_t> candidates_;
+    bool levelUsed_ = false;
+    // Zoom levels of a large survey, made when first shown; empty: not worth having.
+    std::unordered_map<int, std::vector<std::uint32_t>> levels_;
+    std::vector<std::uint32_t> segmentStarts_; // the first record of each line of the route
     std::vector<std::vector<LevelRange>> ranges_;
     std::vector<QColor> rangeColours_; // of the chosen band
     std::vector<QImage> dots_;         // one per range of the chosen band
@@ -152,8 +166,10 @@ private:
     bool vehicleShown_ = false;
     int selected_ = -1;
 
-    // The points' layer and what it was drawn for.
+    // The base map, the route and the points as last drawn, and the legend.
     QImage layer_;
+    mutable QImage legend_;  // made at the first paint after a change
+    bool denseDots_ = false; // drawn as squares
     bool layerDirty_ = true;
     PixelThinning thinning_;
     std::vector<ScreenPoint> screen_;

@@ -78,18 +78,34 @@ void PixelThinning::thin(const ScreenPoint* points, std::size_t count, int width
     // Every pixel ends up holding its winner's number, and every pixel is noted when a point
     // first reaches it.
     std::size_t taken = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
         const ScreenPoint point = points[i];
         std::size_t pixel;
-        if (!pixelIn(point, right, bottom, stride, pixel))
+        if (!pixelIn(point, right, bottom, stride, pixel)) {
+            ++i;
             continue;
+        }
+        // Points in a row on one pixel (a drive seen from afar puts many consecutive fixes on
+        // one) are settled among themselves first, by the same rule, so the grid, far larger
+        // than the cache, is reached once per run. The outcome is the same as one by one.
+        float best = point.value;
+        std::uint32_t winner = std::uint32_t(i);
+        std::size_t next = i + 1;
+        for (std::size_t same; next < count; ++next) {
+            if (!pixelIn(points[next], right, bottom, stride, same) || same != pixel)
+                break;
+            const std::uint32_t wins = 0u - std::uint32_t(takes(points[next].value, best));
+            best = pick(wins, points[next].value, best);
+            winner = pick(wins, std::uint32_t(next), winner);
+        }
+        i = next;
         Cell& cell = cells[pixel];
         // Noted without a branch too: written every time, counted only for a new pixel.
         touched[taken] = std::uint32_t(pixel);
         taken += cell.slot == none ? 1 : 0;
-        const std::uint32_t wins = 0u - std::uint32_t(takes(point.value, cell.best));
-        cell.best = pick(wins, point.value, cell.best);
-        cell.slot = pick(wins, std::uint32_t(i), cell.slot);
+        const std::uint32_t wins = 0u - std::uint32_t(takes(best, cell.best));
+        cell.best = pick(wins, best, cell.best);
+        cell.slot = pick(wins, winner, cell.slot);
     }
     // The winners in the order their pixels were reached; each pixel then holds its winner's
     // place in kept_ instead of its number, as add() expects.

@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "TileGrid.h"
 #include "TileSource.h"
+#include "WebMercator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -162,6 +163,55 @@ TEST(MapWidgetTest, APointShownFromElsewhereIsBroughtIntoViewWithoutAnnouncingIt
     EXPECT_EQ(canvas.selected(), 4);
     EXPECT_TRUE(shown.map.detailsLine()->text().contains(QStringLiteral("09:30:05")));
     EXPECT_EQ(selected.count(), 0);
+}
+
+TEST(MapWidgetTest, ADenseViewDrawsEveryPointInItsColour) {
+    // More points in view than dots are drawn for: each is a small square of its colour,
+    // the highest value on top where they touch.
+    MapWidget map;
+    map.resize(900, 700);
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    map.setClassification("EF0391", VoltPerMetre, limits, 4);
+    MapCanvas& canvas = *map.canvas();
+    const int zoom = 17;
+    const LonLat corner{startLongitude, startLatitude};
+    const WorldPixel origin = WebMercator::toWorld(corner, zoom);
+    std::vector<MapRecord> records;
+    const float levels[] = {0.1f, 1.0f, 5.0f, 7.0f};
+    for (int row = 0; row < 150; ++row)
+        for (int column = 0; column < 180; ++column) {
+            // Four pixels apart, so neighbours never share a square.
+            const LonLat place =
+                WebMercator::toLonLat({origin.x + 4.0 * column, origin.y + 4.0 * row}, zoom);
+            MapRecord r;
+            r.longitude = place.longitude;
+            r.latitude = place.latitude;
+            const float v = levels[(row + column) % 4];
+            r.values = {v, v, v, v};
+            r.segment = row;
+            records.push_back(r);
+        }
+    canvas.setRecords(records);
+    canvas.setView(WebMercator::toLonLat({origin.x + 360.0, origin.y + 300.0}, zoom), zoom);
+    ASSERT_EQ(canvas.drawnPoints(), 150 * 180);
+    const QImage picture = canvas.grab().toImage();
+    for (int index : {0, 1, 2, 3, 181 * 40, 150 * 180 - 1}) {
+        const QPoint at = canvas.screenPosition(index).toPoint();
+        ASSERT_TRUE(canvas.rect().contains(at));
+        EXPECT_EQ(picture.pixelColor(at), canvas.colourOf(records[std::size_t(index)].values[0]))
+            << "point " << index;
+    }
+
+    MapRecord live = records.back();
+    live.latitude = WebMercator::toLonLat({origin.x + 2.0, origin.y + 2.0}, zoom).latitude;
+    live.longitude = WebMercator::toLonLat({origin.x + 2.0, origin.y + 2.0}, zoom).longitude;
+    live.values = {9.0f, 9.0f, 9.0f, 9.0f};
+    canvas.setFollow(false);
+    canvas.appendRecord(live);
+    const QPoint at = canvas.screenPosition(150 * 180).toPoint();
+    EXPECT_EQ(canvas.grab().toImage().pixelColor(at), QColor(0xFF, 0x00, 0x00))
+        << "a live point is drawn into the dense view too";
 }
 
 TEST(MapWidgetTest, FollowsTheVehicleUntilTheUserPans) {
