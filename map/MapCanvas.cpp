@@ -141,8 +141,8 @@ void MapCanvas::appendRecord(const MapRecord& record) {
         {
             QPainter painter(&layer_);
             painter.setRenderHint(QPainter::Antialiasing);
-            // A level is used where points crowd, and their dots hide the route.
-            if (!levelUsed_)
+            // Where points crowd their dots hide the route.
+            if (!crowded_)
                 drawRoute(painter, index - 1, index + 1);
             if (!denseDots_ && drawn)
                 drawDot(painter, added);
@@ -244,23 +244,30 @@ void MapCanvas::makeDots() {
             const QColor colour(QString::fromStdString(rgbColour(range.colour)));
             rangeColours_.push_back(colour.isValid() ? colour : unclassifiedColour);
         }
-    // One image per colour, stamped for every point: far quicker than drawing ellipses.
+    // One image per colour, stamped for every point: far quicker than drawing ellipses. Dots
+    // that overlap their neighbours go without an outline, which would darken the line they
+    // form.
     dots_.clear();
+    plainDots_.clear();
     const qreal ratio = devicePixelRatioF();
     const int side = 2 * dotRadius + 1;
     std::vector<QColor> colours = rangeColours_;
     colours.push_back(unclassifiedColour);
-    for (const QColor& colour : colours) {
-        QImage dot(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-        dot.setDevicePixelRatio(ratio);
-        dot.fill(Qt::transparent);
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0x30, 0x30, 0x30, 200), 1.0));
-        painter.setBrush(colour);
-        painter.drawEllipse(QPointF(side / 2.0, side / 2.0), dotRadius - 0.5, dotRadius - 0.5);
-        dots_.push_back(dot);
-    }
+    for (const QColor& colour : colours)
+        for (std::vector<QImage>* set : {&dots_, &plainDots_}) {
+            QImage dot(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+            dot.setDevicePixelRatio(ratio);
+            dot.fill(Qt::transparent);
+            QPainter painter(&dot);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (set == &dots_)
+                painter.setPen(QPen(QColor(0x30, 0x30, 0x30, 200), 1.0));
+            else
+                painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(QPointF(side / 2.0, side / 2.0), dotRadius - 0.5, dotRadius - 0.5);
+            set->push_back(dot);
+        }
 }
 
 void MapCanvas::setVehicleShown(bool shown) {
@@ -436,13 +443,21 @@ void MapCanvas::refreshLayer() {
     const std::uint32_t* which = candidates_.data();
     ScreenPoint* screen = screen_.data();
     const float right = float(size.width()), bottom = float(size.height());
-    std::size_t inView = 0;
+    // How many points lie on the canvas, and how many of them lie so near the one before
+    // that their dots overlap.
+    std::size_t inView = 0, overlapping = 0;
+    const float near = 2.0f * dotRadius;
+    ScreenPoint last{-1e9f, -1e9f, 0.0f};
     for (std::size_t k = 0; k < candidates; ++k) {
         const std::uint32_t i = which[k];
         const ScreenPoint p{float(placed[i].x * scale - ox), float(placed[i].y * scale - oy),
                             values[i]};
         screen[k] = p;
-        inView += p.x >= 0.0f && p.x < right && p.y >= 0.0f && p.y < bottom ? 1 : 0;
+        const bool shown = p.x >= 0.0f && p.x < right && p.y >= 0.0f && p.y < bottom;
+        inView += shown ? 1 : 0;
+        overlapping +=
+            shown && std::abs(p.x - last.x) < near && std::abs(p.y - last.y) < near ? 1 : 0;
+        last = p;
     }
     thinning_.thin(screen_, size.width(), size.height());
 
@@ -465,9 +480,10 @@ void MapCanvas::refreshLayer() {
         QPainter painter(&layer_);
         drawBase(painter);
         painter.setRenderHint(QPainter::Antialiasing);
-        // Where the points crowd (several to a pixel on average) their dots cover the route
-        // whole: it is drawn only where they stand apart.
-        if (!denseDots_ && !levelUsed_ && inView < 2 * kept.size())
+        // Where most dots overlap the one before, they cover the route whole: it is drawn
+        // only where they stand apart.
+        crowded_ = levelUsed_ || 2 * overlapping > inView;
+        if (!denseDots_ && !crowded_)
             drawRoute(painter, 0, count);
         if (!denseDots_)
             for (std::uint32_t k : drawOrder_)
@@ -525,7 +541,9 @@ void MapCanvas::drawDot(QPainter& painter, std::size_t index) const {
     const ScreenPoint& p = screen_[index];
     painter.drawImage(
         QPointF(std::floor(p.x) - dotRadius, std::floor(p.y) - dotRadius),
-        dots_[std::min<std::size_t>(bandRanges_[candidates_[index]], dots_.size() - 1)]);
+        (crowded_
+             ? plainDots_
+             : dots_)[std::min<std::size_t>(bandRanges_[candidates_[index]], dots_.size() - 1)]);
 }
 
 void MapCanvas::drawSquares(const std::uint32_t* indexes, std::size_t count) {

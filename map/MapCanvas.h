@@ -156,6 +156,7 @@ private:
     std::vector<std::vector<LevelRange>> ranges_;
     std::vector<QColor> rangeColours_; // of the chosen band
     std::vector<QImage> dots_;         // one per range of the chosen band
+    std::vector<QImage> plainDots_;    // the same without an outline
     QStringList bandNames_;
     QString unit_;
     int band_ = 0;
@@ -170,6 +171,7 @@ private:
     QImage layer_;
     mutable QImage legend_;  // made at the first paint after a change
     bool denseDots_ = false; // drawn as squares
+    bool crowded_ = false;   // most dots overlap: no route, no outlines
     bool layerDirty_ = true;
     PixelThinning thinning_;
     std::vector<ScreenPoint> screen_;

@@ -23,6 +23,7 @@ MapWidget::MapWidget(QWidget* parent) : QWidget(parent) {
     band_ = new QComboBox(this);
     band_->setObjectName(QStringLiteral("cbMapBand"));
     band_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    band_->setMinimumContentsLength(11); // "UMTS 2140" and the like, never cut
     bandLabel_->setBuddy(band_);
     const auto button = [this](const char* name, const QString& text) {
         auto* b = new QToolButton(this);
