@@ -104,10 +104,9 @@ bool DialogExport::readTextFile(LoggedTrack& track) {
             track = std::move(*loaded.track);
             return true;
         }
-        // A malformed record and a file of another kind get their own sentence; a file
-        // that cannot be read or holds nothing keeps the dialog's long-standing one.
-        if (loaded.failure == SurveyFile::Failure::Malformed ||
-            loaded.failure == SurveyFile::Failure::UnknownKind) {
+        // A malformed record gets its own sentence; any other file without data keeps the
+        // dialog's own one.
+        if (loaded.failure == SurveyFile::Failure::Malformed) {
             warn(loaded.error);
             return false;
         }

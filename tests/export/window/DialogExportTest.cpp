@@ -398,6 +398,7 @@ TEST_F(ExportDialog, UnusableTextFilesLeaveTheDialogOpen) {
     writeFile(dir.file("empty.txt"), session("#BM MES=0.38;0.18;0.10;0.08;V/m;3.98V*\r\n"));
     const std::string good = session(blockLine(rmcAt("4530.0000", "00915.0000")));
     writeFile(dir.file("bad.txt"), good + blockLine(rmcAt("4530.0000", "00915.0000", "A", "0907")));
+    writeFile(dir.file("notes.txt"), "shopping list\n");
     const std::string badOffset = std::to_string(good.size() + 4);
 
     const struct {
@@ -411,6 +412,8 @@ TEST_F(ExportDialog, UnusableTextFilesLeaveTheDialogOpen) {
          true},
         {"missing file", path("gone.txt"), "ERROR", "No valid data in " + dir.file("gone.txt"),
          true},
+        {"no survey at all", path("notes.txt"), "ERROR",
+         "No valid data in " + dir.file("notes.txt"), true},
         {"malformed record", path("bad.txt"), "Kestrova", dir.file("bad.txt"), false},
     };
     for (const auto& c : cases) {
