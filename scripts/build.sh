@@ -34,7 +34,8 @@ while [ $# -gt 0 ]; do
 done
 if $sanitize; then
     dir=build-asan
-    opts=(-DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON)
+    # Benchmarks are measured in the plain build; under the sanitizers they only cost time.
+    opts=(-DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF)
 fi
 [ -n "$custom_dir" ] && dir=$custom_dir
 case "$qt" in
