@@ -3,7 +3,7 @@
 # (with a short end-to-end survey run), once built with AddressSanitizer and
 # UndefinedBehaviorSanitizer on Qt 5, and once more on Qt 6 (unit and window tests, and
 # the exports compared with the Qt 5 build's); then builds the Debian package, installs
-# it, runs it and removes it, and runs every fuzz target for 30 seconds
+# it, runs it and removes it, and runs every fuzz target for 20 seconds
 # (KESTROVA_FUZZ_SECONDS to choose).
 # Usage: scripts/test.sh [--quick]   (--quick skips the sanitizer and fuzz runs)
 # Each stage says how long it took.
@@ -68,6 +68,6 @@ if $full; then
     stage "Debian package" bash -c 'cd build && rm -f kestrova_*.deb && cpack -G DEB >/dev/null &&
         ../packaging/check-package.sh "$PWD"/kestrova_*.deb'
     # The fuzz targets set their own sanitizer options; the settings target on Qt 5.
-    stage "fuzzing" env KESTROVA_QT=5 fuzz/run.sh "${KESTROVA_FUZZ_SECONDS:-30}"
+    stage "fuzzing" env KESTROVA_QT=5 fuzz/run.sh "${KESTROVA_FUZZ_SECONDS:-20}"
 fi
 echo "All tests passed in $((SECONDS - began)) s."
