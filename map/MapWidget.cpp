@@ -122,7 +122,7 @@ std::vector<MapRecord> MapWidget::recordsOf(const LoggedTrack& track) {
     records.reserve(track.records.size());
     int segment = 0;
     for (const MeasurementRecord& r : track.records) {
-        if (r.pauseMarker || r.segmentStart) {
+        if (startsSegment(r)) {
             ++segment;
             continue;
         }

@@ -60,11 +60,6 @@ GeoPoint geoPointOf(const MeasurementRecord& record) {
     return GeoPoint{toDecimalDegrees(record.latitude), toDecimalDegrees(record.longitude), 0.0};
 }
 
-// A pause or a fresh start opens a new route segment; that record itself is not drawn.
-bool startsSegment(const MeasurementRecord& record) {
-    return record.pauseMarker || record.segmentStart;
-}
-
 // The records that become points, in order.
 std::vector<std::size_t> pointRecords(const LoggedTrack& track) {
     std::vector<std::size_t> index;

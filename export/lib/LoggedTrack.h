@@ -26,4 +26,10 @@ struct LoggedTrack {
     void finishTrack();
 };
 
+// A pause or a fresh start opens a new line of the route; the maps draw no point for that
+// record itself.
+inline bool startsSegment(const MeasurementRecord& record) {
+    return record.pauseMarker || record.segmentStart;
+}
+
 } // namespace kestrova

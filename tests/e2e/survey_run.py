@@ -685,17 +685,23 @@ class Monitor:
         return seen
 
 
+def showing_box(window, text_part):
+    """The showing window with a label holding text_part, or None."""
+    for top in window.top_windows():
+        if top is None or not window.showing(top):
+            continue
+        texts = [n.name or "" for n in window._all(lambda n: n.getRoleName() == "label", top)]
+        if any(text_part in t for t in texts):
+            return top
+    return None
+
+
 def box_offers(window, text_part, captions, timeout=30):
     """Waits for the showing message box whose text holds text_part to have every button
     in captions."""
     def find():
-        for top in window.top_windows():
-            if top is None or not window.showing(top):
-                continue
-            texts = [n.name or "" for n in window._all(lambda n: n.getRoleName() == "label", top)]
-            if any(text_part in t for t in texts):
-                return all(window.button(c, top) is not None for c in captions)
-        return False
+        top = showing_box(window, text_part)
+        return top is not None and all(window.button(c, top) is not None for c in captions)
     wait_for(f'the "{text_part.strip()}" box offering {", ".join(captions)}', find, timeout)
 
 
@@ -703,15 +709,8 @@ def answer_box(window, button_caption, text_part, timeout=30, shot=None):
     """Presses `button_caption` in the showing message box whose text holds text_part;
     shot=(name, what) takes its screenshot first."""
     def find():
-        for top in window.top_windows():
-            if top is None or not window.showing(top):
-                continue
-            texts = [n.name or "" for n in window._all(lambda n: n.getRoleName() == "label", top)]
-            if any(text_part in t for t in texts):
-                b = window.button(button_caption, top)
-                if b is not None:
-                    return b
-        return None
+        top = showing_box(window, text_part)
+        return None if top is None else window.button(button_caption, top)
     b = wait_for(f'a message box saying "{text_part}"', find, timeout)
     if shot is not None:
         window.screen.window_shot(*shot)
