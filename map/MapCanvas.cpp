@@ -761,11 +761,14 @@ void MapCanvas::drawAttribution(QPainter& painter) const {
     font.setPointSizeF(7.5);
     painter.setFont(font);
     const QFontMetrics metrics(font);
-    const QRect text = metrics.boundingRect(credit).adjusted(-4, -1, 4, 1);
+    // A long credit is cut in its middle, leaving the scale bar its corner.
+    const QString shown =
+        metrics.elidedText(credit, Qt::ElideMiddle, std::max(width() / 2, width() - 160) - 8);
+    const QRect text = metrics.boundingRect(shown).adjusted(-4, -1, 4, 1);
     const QRect box(width() - text.width(), height() - text.height(), text.width(), text.height());
     painter.fillRect(box, QColor(255, 255, 255, 200));
     painter.setPen(QColor(0x33, 0x33, 0x33));
-    painter.drawText(box, Qt::AlignCenter, credit);
+    painter.drawText(box, Qt::AlignCenter, shown);
 }
 
 void MapCanvas::resizeEvent(QResizeEvent*) {

@@ -53,6 +53,11 @@ MapWidget::MapWidget(QWidget* parent) : QWidget(parent) {
     details_ = new QLabel(this);
     details_->setObjectName(QStringLiteral("lbMapDetails"));
     details_->setWordWrap(true);
+    // A long word (a path, an address in a message) is cut at the pane's edge instead of
+    // widening the pane and the window with it.
+    QSizePolicy wraps = details_->sizePolicy();
+    wraps.setHorizontalPolicy(QSizePolicy::Ignored);
+    details_->setSizePolicy(wraps);
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(details_);
 

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -17,11 +18,14 @@ namespace kestrova {
 
 namespace {
 
-// Decoded tiles kept in memory: about 250 tiles of 256 x 256, several screens full.
-constexpr int memoryCacheKb = 64 * 1024;
 constexpr qint64 diskCacheBytes = qint64(256) * 1024 * 1024;
 // Requests waiting for a free slot; the oldest are views the user has left already.
 constexpr std::size_t queueLimit = 256;
+// What the network layer may hold for a reply before it is read; the reply is read as its
+// bytes come, so this bounds the memory a fast server can fill between two reads.
+constexpr qint64 readBufferBytes = 256 * 1024;
+// A server that moves its tiles sends one or two redirects, not a chain.
+constexpr int redirectLimit = 5;
 
 } // namespace
 
@@ -45,8 +49,7 @@ QString OnlineTiles::defaultCacheFolder() {
 OnlineTiles::OnlineTiles(TileUrlTemplate urlTemplate, QString attribution, QString cacheFolder,
                          QObject* parent)
     : TileSource(parent), template_(std::move(urlTemplate)), attribution_(std::move(attribution)),
-      cacheFolder_(cacheFolder.isEmpty() ? defaultCacheFolder() : std::move(cacheFolder)),
-      images_(memoryCacheKb) {
+      cacheFolder_(cacheFolder.isEmpty() ? defaultCacheFolder() : std::move(cacheFolder)) {
     network_ = new QNetworkAccessManager(this);
     QDir().mkpath(cacheFolder_);
     diskCache_ = new QNetworkDiskCache(network_);
@@ -65,8 +68,7 @@ OnlineTiles::~OnlineTiles() {
 }
 
 QImage OnlineTiles::tile(const TileId& id) const {
-    const QImage* image = images_.object(id.key());
-    return image ? *image : QImage();
+    return kept(id);
 }
 
 bool OnlineTiles::failedRecently(quint64 key) const {
@@ -78,7 +80,7 @@ void OnlineTiles::request(const TileId& id) {
     if (!TileGrid::isValid(id) || id.zoom < minimumZoom_ || id.zoom > maximumZoom_)
         return;
     const quint64 key = id.key();
-    if (images_.contains(key) || waiting_.contains(key) || failedRecently(key))
+    if (isKept(id) || waiting_.contains(key) || failedRecently(key))
         return;
     queue_.push_back(id);
     waiting_.insert(key);
@@ -99,13 +101,44 @@ void OnlineTiles::startNext() {
         // where there is no network. The disk cache's size bound retires old tiles.
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              QNetworkRequest::PreferCache);
+        // A redirect to another server would take the User-Agent and the tile's address
+        // there, and is most often a portal or a proxy's page: only the same scheme, host and
+        // port are followed.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setTransferTimeout(transferTimeoutMs_);
+                             QNetworkRequest::SameOriginRedirectPolicy);
+        request.setMaximumRedirectsAllowed(redirectLimit);
         QNetworkReply* reply = network_->get(request);
-        inFlight_.insert(reply, id);
+        reply->setReadBufferSize(readBufferBytes);
+        inFlight_.insert(reply, {id, {}});
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { announced(reply); });
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
         connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+        // One deadline for the whole request; the network layer's own timeout starts again
+        // with every byte, so a byte every few seconds would hold the slot for ever.
+        auto* deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+        deadline->start(transferTimeoutMs_);
     }
+}
+
+void OnlineTiles::announced(QNetworkReply* reply) {
+    bool known = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    // Aborting finishes the reply at once: finished() gives the tile up.
+    if (known && length > maximumTileBytes)
+        reply->abort();
+}
+
+void OnlineTiles::receive(QNetworkReply* reply) {
+    const auto it = inFlight_.find(reply);
+    if (it == inFlight_.end())
+        return;
+    // Never more than one byte past the limit is held: that byte is what tells.
+    QByteArray& body = it.value().body;
+    body += reply->read(maximumTileBytes + 1 - body.size());
+    if (body.size() > maximumTileBytes)
+        reply->abort(); // finished() runs inside and gives the tile up
 }
 
 void OnlineTiles::finished(QNetworkReply* reply) {
@@ -113,30 +146,29 @@ void OnlineTiles::finished(QNetworkReply* reply) {
     const auto it = inFlight_.find(reply);
     if (it == inFlight_.end())
         return;
-    const TileId id = it.value();
+    const TileId id = it.value().id;
+    QByteArray body = std::move(it.value().body);
     inFlight_.erase(it);
     waiting_.remove(id.key());
     if (closing_)
         return;
+    // What came with the end; a body past the limit is refused with the others below.
+    if (reply->error() == QNetworkReply::NoError)
+        body += reply->read(maximumTileBytes + 1 - body.size());
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QImage image;
+    bool shown = false;
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        image.loadFromData(reply->readAll());
+        shown = keepDecoded(id, body);
         // What the server sent may be in the disk cache: it would be read back for ever.
-        if (image.isNull())
+        if (!shown)
             diskCache_->remove(reply->url());
     }
-    if (image.isNull()) {
-        failed(id);
-    } else {
-        // Converted once here rather than at every paint (tiles often come as palettes).
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32);
-        const int kb = std::max(1, int(image.sizeInBytes() / 1024));
-        images_.insert(id.key(), new QImage(image), kb);
+    if (shown) {
         failedAt_.remove(id.key());
         emit tileArrived(id.zoom, id.x, id.y);
+    } else {
+        failed(id);
     }
     startNext();
 }

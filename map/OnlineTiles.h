@@ -3,7 +3,7 @@
 #include "TileSource.h"
 #include "TileUrlTemplate.h"
 
-#include <QCache>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -19,9 +19,10 @@ namespace kestrova {
 // Tiles from a tile server, as its usage rules ask: a User-Agent naming Kestrova, at most two
 // requests at a time, every tile kept in a disk cache (used as long as it holds the tile,
 // stale or not, so the map keeps working where the car has no network) and recent ones
-// decoded in memory. A tile that fails (no network, an HTTP error, not an image) stays
-// absent and is not asked for again until retryDelay has passed, however often the map
-// repaints.
+// decoded in memory. A tile that fails (no network, an HTTP error, not an image, a body
+// larger than maximumTileBytes, a picture too large to decode, a request over its time, a
+// redirect to another server) stays absent and is not asked for again until retryDelay has
+// passed, however often the map repaints.
 class OnlineTiles : public TileSource {
     Q_OBJECT
 
@@ -46,14 +47,22 @@ public:
     int maximumZoom() const override;
 
     void setZoomRange(int minimum, int maximum);
-    // How long a transfer may go without a byte before it is given up.
+    // How long a request may take in all, from asking to its last byte, before it is given
+    // up; a server that trickles its bytes does not stretch it.
     void setTransferTimeout(int milliseconds);
     int transferTimeout() const { return transferTimeoutMs_; }
     void setRetryDelay(int milliseconds);
     QString cacheFolder() const { return cacheFolder_; }
 
 private:
+    struct Transfer {
+        TileId id;
+        QByteArray body;
+    };
+
     void startNext();
+    void announced(QNetworkReply* reply);
+    void receive(QNetworkReply* reply);
     void finished(QNetworkReply* reply);
     void failed(const TileId& id);
     bool failedRecently(quint64 key) const;
@@ -63,10 +72,9 @@ private:
     QString cacheFolder_;
     QNetworkAccessManager* network_ = nullptr;
     QNetworkDiskCache* diskCache_ = nullptr;
-    QCache<quint64, QImage> images_; // cost in kB
     std::deque<TileId> queue_;
     QSet<quint64> waiting_; // queued or in flight
-    QHash<QNetworkReply*, TileId> inFlight_;
+    QHash<QNetworkReply*, Transfer> inFlight_;
     QHash<quint64, qint64> failedAt_; // clock_ milliseconds
     QElapsedTimer clock_;
     int transferTimeoutMs_ = 15000;

@@ -11,6 +11,9 @@ namespace kestrova {
 
 namespace {
 
+// The most of a setting a message quotes: the start and the end of it on one line.
+constexpr int shownLength = 160;
+
 TileSourceFactory::Made noTiles(QString error) {
     return {std::make_unique<NoTiles>(), std::move(error)};
 }
@@ -22,7 +25,7 @@ QString attributionFor(const TileUrlTemplate& address) {
     if (host == QLatin1String("openstreetmap.org") ||
         host.endsWith(QLatin1String(".openstreetmap.org")))
         return OnlineTiles::openStreetMapAttribution();
-    return host;
+    return TileSource::clipped(host, shownLength);
 }
 
 } // namespace
@@ -32,6 +35,17 @@ TileSourceFactory::Made TileSourceFactory::fromSetting(const QString& setting,
     const QString text = setting.trimmed();
     if (text.isEmpty() || text.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
         return noTiles({});
+    const QString shown = TileSource::clipped(text, shownLength);
+    // One limit for addresses and file names alike: no server's address nor any file's path
+    // is this long, and a text that is would be drawn, expanded and kept at every turn.
+    const int length = text.toUtf8().size();
+    if (length > int(TileUrlTemplate::maximumLength))
+        return noTiles(QCoreApplication::translate(
+                           "TileSource",
+                           "The base map %1 is %2 characters long; a tile address or a map "
+                           "file's name may have at most %3.")
+                           .arg(shown, QString::number(length),
+                                QString::number(TileUrlTemplate::maximumLength)));
 
     if (text.contains(QLatin1String("{z}"))) {
         std::optional<TileUrlTemplate> address = TileUrlTemplate::fromText(text.toStdString());
@@ -40,7 +54,7 @@ TileSourceFactory::Made TileSourceFactory::fromSetting(const QString& setting,
                                "TileSource",
                                "The tile address %1 needs {z}, {x} and {y} for the tile's "
                                "zoom, column and row.")
-                               .arg(text));
+                               .arg(shown));
         return {std::make_unique<OnlineTiles>(*address, attributionFor(*address), cacheFolder), {}};
     }
 
@@ -56,7 +70,7 @@ TileSourceFactory::Made TileSourceFactory::fromSetting(const QString& setting,
                                                "The base map %1 is neither \"none\", a tile "
                                                "address with {z}, {x} and {y}, nor an .mbtiles "
                                                "file.")
-                       .arg(text));
+                       .arg(shown));
 }
 
 } // namespace kestrova

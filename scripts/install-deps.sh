@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libgl-dev
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libpugixml-dev libgtest-dev
+    libsqlite3-dev # the query budget of map files, on the SQLite that Qt's driver uses
     # what the windows need at run time: Arial's metric twin for the forms' "Arial", Qt's
     # own translations (standard buttons, file dialogs), the SQLite driver for map files
     fonts-liberation2 qttranslations5-l10n libqt5sql5-sqlite libqt6sql6-sqlite

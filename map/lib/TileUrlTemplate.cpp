@@ -14,6 +14,8 @@ std::optional<TileUrlTemplate> TileUrlTemplate::fromText(const std::string& text
                                                                      {"{y}", Field::Row},
                                                                      {"{-y}", Field::TmsRow},
                                                                      {"{s}", Field::Server}}};
+    if (text.size() > maximumLength)
+        return std::nullopt;
     TileUrlTemplate result;
     result.text_ = text;
     bool zoom = false, column = false, row = false;

@@ -14,7 +14,12 @@ namespace kestrova {
 // Any other text, braces included, is kept as it is.
 class TileUrlTemplate {
 public:
-    // None unless the text has {z}, {x} and a row ({y} or {-y}).
+    // Longer than any tile server's address (in bytes of UTF-8, which for an address are its
+    // characters); a longer text is a mistake or a trap, expanded for every tile.
+    static constexpr std::size_t maximumLength = 2048;
+
+    // None unless the text has {z}, {x} and a row ({y} or {-y}), and is at most maximumLength
+    // long.
     static std::optional<TileUrlTemplate> fromText(const std::string& text);
 
     std::string expand(const TileId& tile) const;

@@ -2,11 +2,20 @@
 
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace kestrova::test {
+
+namespace {
+
+// Trickle's pace: a tile of a few hundred bytes takes many seconds.
+constexpr int trickleIntervalMs = 50;
+
+} // namespace
 
 LoopbackTileServer::LoopbackTileServer() {
     if (!server_.listen(QHostAddress::LocalHost, 0))
@@ -23,8 +32,12 @@ LoopbackTileServer::~LoopbackTileServer() {
     server_.close();
 }
 
+QString LoopbackTileServer::base() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+}
+
 QString LoopbackTileServer::urlTemplate() const {
-    return QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(server_.serverPort());
+    return base() + QStringLiteral("/tiles/{z}/{x}/{y}.png");
 }
 
 QRgb LoopbackTileServer::colourOf(int zoom, int x, int y) {
@@ -41,10 +54,26 @@ QByteArray LoopbackTileServer::png(int zoom, int x, int y) {
     return bytes;
 }
 
+QByteArray LoopbackTileServer::hugePng() {
+    // Grey levels keep the test's own picture at 17 MB; decoded for drawing it takes four
+    // bytes a pixel, more than the whole memory cache of tiles.
+    static const QByteArray bytes = [] {
+        QImage image(4200, 4200, QImage::Format_Grayscale8);
+        image.fill(qGray(colourOf(1, 0, 0)));
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return out;
+    }();
+    return bytes;
+}
+
 void LoopbackTileServer::accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            ++closed_;
             buffers_.remove(socket);
             socket->deleteLater();
         });
@@ -98,11 +127,31 @@ void LoopbackTileServer::answer(QTcpSocket* socket, const QString& path) {
         socket->disconnectFromHost();
         return;
     }
+    static const QRegularExpression tilePath(
+        QStringLiteral("^(/moved)?/tiles/(\\d+)/(\\d+)/(\\d+)\\.png$"));
+    const QRegularExpressionMatch match = tilePath.match(path);
+    const bool moved = match.hasMatch() && !match.captured(1).isEmpty();
+    if (!moved && (mode_ == Mode::EndlessBody || mode_ == Mode::HugeLength)) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" +
+                      QByteArray(mode_ == Mode::HugeLength ? "Content-Length: 300000000\r\n"
+                                                           : "Connection: close\r\n") +
+                      "\r\n");
+        // Written as the client takes it, as a real stream would be.
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket,
+                         [this, socket] { feedEndless(socket); });
+        feedEndless(socket);
+        return;
+    }
+    if (!moved && (mode_ == Mode::RedirectAway || mode_ == Mode::RedirectHere)) {
+        const QByteArray target = mode_ == Mode::RedirectAway ? redirectTarget_ + path.toLatin1()
+                                                              : "/moved" + path.toLatin1();
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + target +
+                      "\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
+        return;
+    }
     QByteArray status = "200 OK";
     QByteArray type = "image/png";
     QByteArray body;
-    static const QRegularExpression tilePath(QStringLiteral("^/tiles/(\\d+)/(\\d+)/(\\d+)\\.png$"));
-    const QRegularExpressionMatch match = tilePath.match(path);
     if (mode_ == Mode::NotFound || !match.hasMatch()) {
         status = "404 Not Found";
         type = "text/plain";
@@ -110,13 +159,37 @@ void LoopbackTileServer::answer(QTcpSocket* socket, const QString& path) {
     } else if (mode_ == Mode::NotAnImage) {
         type = "text/plain";
         body = "this is not a picture";
+    } else if (mode_ == Mode::HugePicture) {
+        body = hugePng();
     } else {
-        body = png(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+        body = png(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
     }
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                  "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                  "\r\nCache-Control: public, max-age=604800\r\nConnection: keep-alive\r\n\r\n" +
-                  body);
+    const QByteArray head = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+                            "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                            "\r\nCache-Control: public, max-age=604800\r\nConnection: "
+                            "keep-alive\r\n\r\n";
+    if (mode_ != Mode::Trickle) {
+        socket->write(head + body);
+        return;
+    }
+    socket->write(head);
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+        socket->write(body.mid(*sent, 1));
+        if (++*sent >= body.size())
+            timer->stop();
+    });
+    timer->start(trickleIntervalMs);
+}
+
+void LoopbackTileServer::feedEndless(QTcpSocket* socket) {
+    static const QByteArray chunk(64 * 1024, 'x');
+    while (socket->state() == QAbstractSocket::ConnectedState &&
+           socket->bytesToWrite() < 4 * chunk.size()) {
+        socket->write(chunk);
+        endlessSent_ += chunk.size();
+    }
 }
 
 } // namespace kestrova::test

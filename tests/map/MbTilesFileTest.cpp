@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <random>
 
 using namespace kestrova;
 using kestrova::test::LoopbackTileServer;
@@ -138,6 +141,131 @@ TEST_F(MbTilesFileTest, TwoFilesOpenAtOnceKeepTheirOwnConnections) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return missingInB.count() == 2; }, deadlineMs));
     b.reset();
     EXPECT_EQ(QSqlDatabase::connectionNames().size(), connectionsBefore);
+}
+
+namespace {
+
+// A picture that does not compress: about three bytes a pixel on the disk.
+QByteArray noisePng(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    std::mt19937 random(7);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, random() & 0xffffff);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Waits until every tile asked for is announced; true when it was.
+bool allAnnounced(QSignalSpy& arrived, QSignalSpy& unavailable, int count) {
+    return QTest::qWaitFor([&] { return arrived.count() + unavailable.count() >= count; },
+                           deadlineMs);
+}
+
+} // namespace
+
+TEST_F(MbTilesFileTest, TilesPastTheLimitsStayAbsentWhileTheOthersArrive) {
+    const TileId noisy{2, 0, 0}, huge{2, 3, 3}, endless{2, 0, 3};
+    MbTilesContent c;
+    c.tiles = {{2, 1, 1}, {2, 2, 2}};
+    c.metadata = {{"minzoom", "2"}, {"maxzoom", "2"}};
+    c.pictures = {{noisy, noisePng(96)}, {huge, LoopbackTileServer::hugePng()}};
+    // Half a gigabyte that is never stored: a blob of zeros the view makes when it is read.
+    c.tilesView = QStringLiteral("SELECT * FROM stored_tiles UNION ALL "
+                                 "SELECT 2, 0, 0, zeroblob(500000000)");
+    ASSERT_EQ(TileGrid::tmsRow(endless), 0);
+    ASSERT_TRUE(writeMbTiles(path("limits.mbtiles"), c));
+    ASSERT_GT(c.pictures[0].second.size(), 16 * 1024);
+
+    MbTilesFile::Limits limits;
+    limits.tileBytes = 16 * 1024;
+    QString error;
+    std::unique_ptr<MbTilesFile> file =
+        MbTilesFile::open(path("limits.mbtiles"), &error, nullptr, limits);
+    ASSERT_TRUE(file) << error.toStdString();
+    QSignalSpy arrived(file.get(), &TileSource::tileArrived);
+    QSignalSpy unavailable(file.get(), &TileSource::tileUnavailable);
+    for (const TileId& t : {noisy, huge, endless, TileId{2, 1, 1}, TileId{2, 2, 2}})
+        file->request(t);
+    ASSERT_TRUE(allAnnounced(arrived, unavailable, 5));
+    // The user sees the two ordinary tiles; the others are only absent.
+    EXPECT_EQ(arrived.count(), 2);
+    EXPECT_EQ(unavailable.count(), 3);
+    EXPECT_TRUE(showsTile(file->tile({2, 1, 1}), 2, 1, 1));
+    EXPECT_TRUE(showsTile(file->tile({2, 2, 2}), 2, 2, 2));
+    for (const TileId& t : {noisy, huge, endless}) {
+        EXPECT_TRUE(file->tile(t).isNull());
+        file->request(t); // repainting asks again: nothing is read again
+    }
+    EXPECT_EQ(file->pendingRequests(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unavailable.count(), 3) << "each tile given up once";
+
+    // The noisy tile is a picture: it was its size against the limit that kept it out.
+    std::unique_ptr<MbTilesFile> roomy = MbTilesFile::open(path("limits.mbtiles"), &error);
+    ASSERT_TRUE(roomy) << error.toStdString();
+    QSignalSpy roomyArrived(roomy.get(), &TileSource::tileArrived);
+    roomy->request(noisy);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return roomyArrived.count() == 1; }, deadlineMs));
+}
+
+TEST_F(MbTilesFileTest, ATilesViewThatNeverEndsOpensAndLeavesOnlyItsMissingTilesAbsent) {
+    MbTilesContent c;
+    c.tiles = {{1, 0, 0}, {1, 1, 0}};
+    // No zoom range in the metadata: the program would look it up in the endless view.
+    c.tilesView = QStringLiteral("WITH RECURSIVE counted(n) AS (SELECT 0 UNION ALL SELECT n + 1 "
+                                 "FROM counted) SELECT * FROM stored_tiles UNION ALL "
+                                 "SELECT n % 20, n, n, NULL FROM counted");
+    ASSERT_TRUE(writeMbTiles(path("endless.mbtiles"), c));
+
+    MbTilesFile::Limits limits;
+    limits.querySteps = 200'000;
+    QString error;
+    std::unique_ptr<MbTilesFile> file =
+        MbTilesFile::open(path("endless.mbtiles"), &error, nullptr, limits);
+    ASSERT_TRUE(file) << error.toStdString();
+    // The range could not be learnt: every zoom is offered, and what the file lacks is absent.
+    EXPECT_EQ(file->minimumZoom(), 0);
+    EXPECT_EQ(file->maximumZoom(), TileGrid::maximumZoom);
+
+    QSignalSpy arrived(file.get(), &TileSource::tileArrived);
+    QSignalSpy unavailable(file.get(), &TileSource::tileUnavailable);
+    file->request({1, 0, 0});
+    file->request({1, 1, 1}); // not stored: the view would be searched for ever
+    file->request({1, 1, 0});
+    ASSERT_TRUE(allAnnounced(arrived, unavailable, 3));
+    EXPECT_EQ(unavailable.count(), 1);
+    EXPECT_EQ(unavailable.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(unavailable.at(0).at(2).toInt(), 1);
+    EXPECT_TRUE(showsTile(file->tile({1, 0, 0}), 1, 0, 0));
+    EXPECT_TRUE(showsTile(file->tile({1, 1, 0}), 1, 1, 0));
+}
+
+TEST_F(MbTilesFileTest, ALongNameAndCreditAreCutAndTheCreditIsPlainText) {
+    MbTilesContent c = twoLevels();
+    c.metadata = {{"name", QString(1'000'000, QLatin1Char('N'))},
+                  {"attribution", QStringLiteral("<b>Survey &amp; Co</b> ") +
+                                      QString(2'000'000, QLatin1Char('<'))},
+                  {"minzoom", "1"},
+                  {"maxzoom", "2"}};
+    ASSERT_TRUE(writeMbTiles(path("credit.mbtiles"), c));
+    QString error;
+    std::unique_ptr<MbTilesFile> file = MbTilesFile::open(path("credit.mbtiles"), &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    EXPECT_LE(file->attribution().size(), MbTilesFile::maximumTextLength);
+    EXPECT_TRUE(file->attribution().startsWith(QStringLiteral("Survey & Co <")))
+        << file->attribution().left(80).toStdString();
+    EXPECT_FALSE(file->attribution().contains(QLatin1String("<b>")));
+    EXPECT_LE(file->name().size(), MbTilesFile::maximumTextLength);
+    EXPECT_TRUE(file->name().startsWith(QStringLiteral("NNNN")));
+    EXPECT_EQ(file->maximumZoom(), 2);
+
+    QSignalSpy arrived(file.get(), &TileSource::tileArrived);
+    file->request({1, 1, 1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() == 1; }, deadlineMs));
 }
 
 namespace {

@@ -20,6 +20,11 @@ struct MbTilesContent {
     std::vector<TileId> tiles; // numbered as slippy-map tiles, stored turned
     std::vector<std::pair<QString, QString>> metadata;
     bool tilesTable = true;
+    // Tiles stored with these bytes instead of their generated picture.
+    std::vector<std::pair<TileId, QByteArray>> pictures = {};
+    // When set, the tiles are stored in the table "stored_tiles" and "tiles" is this view
+    // (the text after "CREATE VIEW tiles AS").
+    QString tilesView = {};
 };
 
 // Tile pictures are LoopbackTileServer::png(z, x, y) of their slippy-map numbers, so a tile
@@ -34,11 +39,17 @@ inline bool writeMbTiles(const QString& path, const MbTilesContent& content) {
         ok = db.open();
         QSqlQuery q(db);
         ok = ok && q.exec(QStringLiteral("CREATE TABLE metadata (name text, value text)"));
+        const QString table =
+            content.tilesView.isEmpty() ? QStringLiteral("tiles") : QStringLiteral("stored_tiles");
         if (content.tilesTable) {
-            ok = ok && q.exec(QStringLiteral("CREATE TABLE tiles (zoom_level integer, tile_column "
-                                             "integer, tile_row integer, tile_data blob)"));
-            ok = ok && q.exec(QStringLiteral("CREATE UNIQUE INDEX tile_index ON tiles "
-                                             "(zoom_level, tile_column, tile_row)"));
+            ok = ok && q.exec(QStringLiteral("CREATE TABLE %1 (zoom_level integer, tile_column "
+                                             "integer, tile_row integer, tile_data blob)")
+                                  .arg(table));
+            ok = ok && q.exec(QStringLiteral("CREATE UNIQUE INDEX tile_index ON %1 "
+                                             "(zoom_level, tile_column, tile_row)")
+                                  .arg(table));
+            if (!content.tilesView.isEmpty())
+                ok = ok && q.exec(QStringLiteral("CREATE VIEW tiles AS ") + content.tilesView);
         } else {
             ok = ok && q.exec(QStringLiteral("CREATE TABLE images (tile_data blob)"));
         }
@@ -48,12 +59,16 @@ inline bool writeMbTiles(const QString& path, const MbTilesContent& content) {
             q.addBindValue(value);
             ok = ok && q.exec();
         }
-        for (const TileId& t : content.tiles) {
-            ok = ok && q.prepare(QStringLiteral("INSERT INTO tiles VALUES (?, ?, ?, ?)"));
+        std::vector<std::pair<TileId, QByteArray>> rows;
+        for (const TileId& t : content.tiles)
+            rows.emplace_back(t, LoopbackTileServer::png(t.zoom, t.x, t.y));
+        rows.insert(rows.end(), content.pictures.begin(), content.pictures.end());
+        for (const auto& [t, bytes] : rows) {
+            ok = ok && q.prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?)").arg(table));
             q.addBindValue(t.zoom);
             q.addBindValue(t.x);
             q.addBindValue(TileGrid::tmsRow(t));
-            q.addBindValue(LoopbackTileServer::png(t.zoom, t.x, t.y));
+            q.addBindValue(bytes);
             ok = ok && q.exec();
         }
         db.close();

@@ -207,11 +207,51 @@ TEST(OnlineTilesZoomTest, TilesOutsideTheZoomRangeOrGridAreNotAskedFor) {
     EXPECT_EQ(source.pendingRequests(), 1);
 }
 
+TEST_F(OnlineTilesTest, FollowsRedirectsOnlyWithinTheSameServer) {
+    server.setMode(LoopbackTileServer::Mode::RedirectHere);
+    auto source = makeSource();
+    QSignalSpy arrived(source.get(), &TileSource::tileArrived);
+    QSignalSpy unavailable(source.get(), &TileSource::tileUnavailable);
+    source->request({4, 3, 5});
+    ASSERT_TRUE(waitForSignals(arrived, 1));
+    EXPECT_TRUE(showsTile(source->tile({4, 3, 5}), 4, 3, 5));
+    EXPECT_EQ(server.paths(), (QStringList{"/tiles/4/3/5.png", "/moved/tiles/4/3/5.png"}));
+
+    // Another port is another server: it hears nothing, not even the User-Agent.
+    LoopbackTileServer elsewhere;
+    server.setMode(LoopbackTileServer::Mode::RedirectAway);
+    server.setRedirectTarget(elsewhere.base());
+    source->request({4, 4, 5});
+    ASSERT_TRUE(waitForSignals(unavailable, 1));
+    EXPECT_TRUE(source->tile({4, 4, 5}).isNull());
+    EXPECT_EQ(elsewhere.requests(), 0);
+    EXPECT_EQ(unavailable.count(), 1);
+    EXPECT_EQ(arrived.count(), 1);
+}
+
+TEST_F(OnlineTilesTest, AnEndlessBodyIsCutOffNearTheTileLimit) {
+    server.setMode(LoopbackTileServer::Mode::EndlessBody);
+    auto source = makeSource();
+    QSignalSpy unavailable(source.get(), &TileSource::tileUnavailable);
+    source->request({5, 9, 9});
+    ASSERT_TRUE(waitForSignals(unavailable, 1));
+    // The connection is dropped, not drained: the server stops soon after the limit (what
+    // it sent beyond is what the sockets' buffers held).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedConnections() >= 1; }, deadlineMs));
+    const qint64 sent = server.endlessBytesSent();
+    EXPECT_GT(sent, TileSource::maximumTileBytes);
+    EXPECT_LT(sent, 16 * TileSource::maximumTileBytes) << sent;
+    EXPECT_EQ(unavailable.count(), 1);
+    EXPECT_TRUE(source->tile({5, 9, 9}).isNull());
+}
+
 namespace {
 
 struct FailureCase {
     const char* name;
     LoopbackTileServer::Mode mode;
+    // The deadline of the failing request; 0 keeps the default.
+    int deadlineMs = 0;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -224,10 +264,15 @@ class OnlineTilesFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(OnlineTilesFailureTest, LeavesTheTileAbsentWithoutAskingInALoop) {
     LoopbackTileServer server;
+    LoopbackTileServer elsewhere; // where RedirectAway sends the client
     kestrova::test::TempDir cache;
     server.setMode(GetParam().mode);
+    server.setRedirectTarget(elsewhere.base());
     OnlineTiles source(*TileUrlTemplate::fromText(server.urlTemplate().toStdString()), QString(),
                        QString::fromStdString(cache.file("tiles")));
+    const int usualDeadline = source.transferTimeout();
+    if (GetParam().deadlineMs > 0)
+        source.setTransferTimeout(GetParam().deadlineMs);
     QSignalSpy arrived(&source, &TileSource::tileArrived);
     QSignalSpy unavailable(&source, &TileSource::tileUnavailable);
     source.request({7, 63, 42});
@@ -236,6 +281,8 @@ TEST_P(OnlineTilesFailureTest, LeavesTheTileAbsentWithoutAskingInALoop) {
     EXPECT_TRUE(source.tile({7, 63, 42}).isNull());
     const int asked = server.requests();
     EXPECT_GE(asked, 1);
+    EXPECT_EQ(elsewhere.requests(), 0);
+    source.setTransferTimeout(usualDeadline);
 
     // Every repaint asks again; the server hears nothing of it. The next tile, asked for
     // after them, is the next request the server sees.
@@ -246,6 +293,7 @@ TEST_P(OnlineTilesFailureTest, LeavesTheTileAbsentWithoutAskingInALoop) {
     ASSERT_TRUE(waitForSignals(arrived, 1));
     EXPECT_EQ(server.requests(), asked + 1);
     EXPECT_EQ(server.paths().last(), QStringLiteral("/tiles/7/64/42.png"));
+    EXPECT_EQ(unavailable.count(), 1) << "one failure, announced once";
 
     // Asked again after the delay, the tile comes from the server, not from a cache that
     // kept the bad answer.
@@ -259,5 +307,13 @@ INSTANTIATE_TEST_SUITE_P(
     Servers, OnlineTilesFailureTest,
     ::testing::Values(FailureCase{"NotFound", LoopbackTileServer::Mode::NotFound},
                       FailureCase{"NotAnImage", LoopbackTileServer::Mode::NotAnImage},
-                      FailureCase{"NotHttp", LoopbackTileServer::Mode::NotHttp}),
+                      FailureCase{"NotHttp", LoopbackTileServer::Mode::NotHttp},
+                      FailureCase{"EndlessBody", LoopbackTileServer::Mode::EndlessBody},
+                      FailureCase{"HugeLength", LoopbackTileServer::Mode::HugeLength},
+                      // A byte every 50 ms would take many seconds; the deadline is the
+                      // request's, however the bytes come.
+                      FailureCase{"Trickle", LoopbackTileServer::Mode::Trickle, 300},
+                      // 4200 x 4200: more than the whole memory cache once decoded.
+                      FailureCase{"HugePicture", LoopbackTileServer::Mode::HugePicture},
+                      FailureCase{"RedirectAway", LoopbackTileServer::Mode::RedirectAway}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

@@ -52,6 +52,8 @@ TEST_P(TileSourceFactoryTest, MakesTheSourceTheSettingNames) {
     TileSourceFactory::Made made = TileSourceFactory::fromSetting(setting, here + "/cache");
     ASSERT_TRUE(made.source);
     EXPECT_EQ(kindOf(made.source.get()), c.kind);
+    // A message quotes the setting, but never more of it than a line holds.
+    EXPECT_LT(made.error.size(), 400) << made.error.left(400).toStdString();
     if (*c.error) {
         EXPECT_TRUE(made.error.contains(QLatin1String(c.error))) << made.error.toStdString();
     } else {
@@ -61,19 +63,26 @@ TEST_P(TileSourceFactoryTest, MakesTheSourceTheSettingNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, TileSourceFactoryTest,
-    ::testing::Values(SettingCase{"None", "none", Kind::None, ""},
-                      SettingCase{"NoneSpacedAndCapitals", "  None ", Kind::None, ""},
-                      SettingCase{"Nothing", "", Kind::None, ""},
-                      SettingCase{"DefaultServer", "https://tile.openstreetmap.org/{z}/{x}/{y}.png",
-                                  Kind::Online, ""},
-                      SettingCase{"ServerLetters", "https://{s}.tiles.example.net/{z}/{x}/{-y}.png",
-                                  Kind::Online, ""},
-                      SettingCase{"TemplateWithoutRow", "https://tiles.example.net/{z}/{x}.png",
-                                  Kind::None, "https://tiles.example.net/{z}/{x}.png"},
-                      SettingCase{"MbTilesFile", "%1/area.mbtiles", Kind::MbTiles, ""},
-                      SettingCase{"MissingMbTilesFile", "%1/elsewhere.MBTILES", Kind::None,
-                                  "does not exist"},
-                      SettingCase{"SomethingElse", "%1/map.png", Kind::None, "map.png"}),
+    ::testing::Values(
+        SettingCase{"None", "none", Kind::None, ""},
+        SettingCase{"NoneSpacedAndCapitals", "  None ", Kind::None, ""},
+        SettingCase{"Nothing", "", Kind::None, ""},
+        SettingCase{"DefaultServer", "https://tile.openstreetmap.org/{z}/{x}/{y}.png", Kind::Online,
+                    ""},
+        SettingCase{"ServerLetters", "https://{s}.tiles.example.net/{z}/{x}/{-y}.png", Kind::Online,
+                    ""},
+        SettingCase{"TemplateWithoutRow", "https://tiles.example.net/{z}/{x}.png", Kind::None,
+                    "https://tiles.example.net/{z}/{x}.png"},
+        SettingCase{"MbTilesFile", "%1/area.mbtiles", Kind::MbTiles, ""},
+        SettingCase{"MissingMbTilesFile", "%1/elsewhere.MBTILES", Kind::None, "does not exist"},
+        SettingCase{"SomethingElse", "%1/map.png", Kind::None, "map.png"},
+        // Refused before anything is made of it, with the length in the words.
+        SettingCase{"TooLongTemplate",
+                    "https://tiles.example.net/{z}/{x}/{y}.png?" +
+                        QString(100'000, QLatin1Char('k')),
+                    Kind::None, "is 100042 characters long"},
+        SettingCase{"TooLongFile", "%1/" + QString(3000, QLatin1Char('f')) + ".mbtiles", Kind::None,
+                    "may have at most 2048"}),
     [](const ::testing::TestParamInfo<SettingCase>& info) { return std::string(info.param.name); });
 
 TEST(TileSourceFactoryCreditTest, CreditsOpenStreetMapForItsServerAndOthersByName) {

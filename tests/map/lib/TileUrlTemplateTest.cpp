@@ -83,7 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "http://h/24/16777215/9137328"}),
     [](const ::testing::TestParamInfo<ExpandCase>& info) { return info.param.name; });
 
-TEST_P(TileUrlRefusedTest, IsRefusedWithoutZoomColumnAndRow) {
+TEST(TileUrlLengthTest, TakesAnAddressUpToTheLongestAllowed) {
+    const std::string longest =
+        "http://h/{z}/{x}/{y}.png?" + std::string(TileUrlTemplate::maximumLength - 25, 'k');
+    ASSERT_EQ(longest.size(), TileUrlTemplate::maximumLength);
+    const std::optional<TileUrlTemplate> address = TileUrlTemplate::fromText(longest);
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(address->expand({1, 0, 1}).substr(0, 16), "http://h/1/0/1.p");
+}
+
+TEST_P(TileUrlRefusedTest, IsRefusedWithoutZoomColumnAndRowOrWhenTooLong) {
     EXPECT_FALSE(TileUrlTemplate::fromText(GetParam().text).has_value());
 }
 
@@ -96,5 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Spaced", "http://h/{ z }/{x}/{y}.png"},
                       RefusedCase{"NoBraces", "http://h/z/x/y.png"},
                       RefusedCase{"ServerIsNoRow", "http://{s}.h/{z}/{x}/{s}.png"},
-                      RefusedCase{"Unclosed", "http://h/{z/{x}/{y}.png"}),
+                      RefusedCase{"Unclosed", "http://h/{z/{x}/{y}.png"},
+                      // 25 characters before the key: one more than the longest allowed.
+                      RefusedCase{"OneTooLong",
+                                  "http://h/{z}/{x}/{y}.png?" +
+                                      std::string(TileUrlTemplate::maximumLength - 24, 'k')}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });

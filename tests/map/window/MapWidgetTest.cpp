@@ -305,5 +305,57 @@ TEST(MapWidgetTest, DrawsTilesOfAnMbTilesFileUnderThePoints) {
     EXPECT_EQ(map.detailsLine()->text(), map.baseMapError()) << "said where the user looks";
 }
 
+TEST(MapWidgetTest, ALongBaseMapSettingIsRefusedWithoutWideningTheMap) {
+    MapWidget map;
+    map.resize(420, 500);
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    const int narrowest = map.minimumSizeHint().width();
+    const QString settings[] = {
+        "https://tiles.example.net/{z}/{x}/{y}.png?key=" + QString(100'000, QLatin1Char('k')),
+        "https://tiles.example.net/{z}/{x}.png?key=" + QString(2'000, QLatin1Char('k')),
+        "/maps/" + QString(1'000, QLatin1Char('d')) + "/area.mbtiles"};
+    for (const QString& setting : settings) {
+        map.setBaseMap(setting);
+        EXPECT_FALSE(map.baseMapError().isEmpty());
+        // Said on the details line, in a line's length, and the pane keeps its width.
+        EXPECT_EQ(map.detailsLine()->text(), map.baseMapError());
+        EXPECT_LT(map.baseMapError().size(), 400) << map.baseMapError().toStdString();
+        EXPECT_EQ(map.minimumSizeHint().width(), narrowest);
+        EXPECT_LE(map.sizeHint().width(), 800);
+        // The map goes on without a base map.
+        EXPECT_TRUE(map.baseMap());
+        EXPECT_TRUE(map.baseMap()->attribution().isEmpty());
+    }
+}
+
+TEST(MapWidgetTest, ALongCreditIsCutAndLeavesTheScaleBarItsCorner) {
+    test::TempDir folder;
+    const QString path = QString::fromStdString((folder.path() / "credit.mbtiles").string());
+    // No tiles: what is drawn besides the credit is what a map without a base map draws.
+    ASSERT_TRUE(test::writeMbTiles(
+        path,
+        {{},
+         {{"minzoom", "0"}, {"maxzoom", "3"}, {"attribution", QString(5000, QLatin1Char('W'))}}}));
+    const auto picture = [](MapWidget& map) {
+        map.resize(420, 500);
+        map.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&map));
+        return map.canvas()->grab().toImage();
+    };
+    MapWidget credited;
+    credited.setBaseMap(path);
+    ASSERT_TRUE(credited.baseMapError().isEmpty()) << credited.baseMapError().toStdString();
+    MapWidget plain;
+    const QImage withCredit = picture(credited);
+    const QImage without = picture(plain);
+    ASSERT_EQ(withCredit.size(), without.size());
+    const int bottom = withCredit.height() - 2;
+    EXPECT_EQ(withCredit.pixelColor(1, bottom), without.pixelColor(1, bottom));
+    EXPECT_NE(withCredit.pixelColor(withCredit.width() - 2, bottom),
+              without.pixelColor(without.width() - 2, bottom))
+        << "the credit is drawn";
+}
+
 } // namespace
 } // namespace kestrova
