@@ -38,6 +38,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -53,8 +55,10 @@ const char* const exportUsage =
     "\n"
     "Exports logged survey data to GPX tracks (one file per band), a KML map, GeoJSON,\n"
     "CSV, a self-contained HTML report, and survey statistics; the input is read once.\n"
-    "Every file is written in full under a temporary name and then put in place, so a\n"
-    "failed or interrupted export leaves a previous file of the same name as it was.\n"
+    "Every file is written in full under a temporary name, and the files are put in\n"
+    "place together once all are written, so a failed or interrupted export leaves a\n"
+    "previous file of the same name as it was; the messages name the files written and\n"
+    "those left as they were.\n"
     "\n"
     "  INPUT            a logged-data text file (a session log); with --dump, an\n"
     "                   instrument memory dump (Q470Data.bin); - reads standard input\n"
@@ -77,12 +81,13 @@ const char* const exportUsage =
     "  0    done\n"
     "  1    nothing to export (no point with a changing GPS position, or no known\n"
     "       band); the files are written all the same\n"
-    "  2    usage error, or an output file is the input\n"
+    "  2    usage error, an output file is the input, or two outputs are one file\n"
     "  3    parse error in INPUT\n"
     "  4    INPUT cannot be read\n"
     "  5    an output file cannot be written\n"
     "  6    out of memory\n"
-    "  130  interrupted (SIGINT), 143 terminated (SIGTERM)\n";
+    "  129  hung up (SIGHUP), 130 interrupted (SIGINT), 131 quit (SIGQUIT),\n"
+    "       143 terminated (SIGTERM)\n";
 
 namespace {
 
@@ -106,6 +111,59 @@ bool parseLimits(const std::string& text, std::array<float, 4>& limits) {
     return true;
 }
 
+#ifndef _WIN32
+// The signals that end the program.
+constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t endSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : endSignals)
+        sigaddset(&set, signalNumber);
+    return set;
+}
+#endif
+
+// For its life the signals that end the program wait in this thread (and in the threads
+// it starts, which keep them waiting for good, so that the handler always runs here); one
+// that arrives meanwhile is handled when it ends.
+class EndSignalsHeld {
+public:
+#ifndef _WIN32
+    EndSignalsHeld() {
+        const sigset_t set = endSignalSet();
+        ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+    }
+    ~EndSignalsHeld() {
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+#else
+    EndSignalsHeld() = default;
+#endif
+    EndSignalsHeld(const EndSignalsHeld&) = delete;
+    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+    // True when a signal that ends the program has arrived and waits.
+    static bool pending() {
+#ifdef _WIN32
+        return false;
+#else
+        sigset_t waiting;
+        if (::sigpending(&waiting) != 0)
+            return false;
+        for (const int signalNumber : endSignals)
+            if (sigismember(&waiting, signalNumber) == 1)
+                return true;
+        return false;
+#endif
+    }
+
+private:
+#ifndef _WIN32
+    sigset_t saved_{};
+#endif
+};
+
 // Shows "kestrova-export: <task>... 3 s" on the terminal once a task runs longer than a
 // second, and wipes the line when it ends.
 class ProgressLine {
@@ -119,6 +177,7 @@ public:
             return;
         task_ = task;
         running_ = true;
+        EndSignalsHeld held; // for good in the new thread
         thread_ = std::thread([this] { tick(); });
     }
 
@@ -181,21 +240,48 @@ void warnAboutKind(const ExportOptions& options, const std::string& shownInput,
     }
 }
 
-void reportUnwritten(const WriteOutcome& outcome, std::size_t files, std::ostream& err) {
-    err << "kestrova-export: ";
-    if (files > 1)
-        err << "cannot write " << outcome.failures.size() << " of " << files
-            << " files (a previous file of the same name is left as it was):\n";
-    else
-        err << "cannot write ";
+// How the messages, the signal handler's too, name the files written in full and those
+// left as they were.
+const char* const writtenLabel = "written in full: ";
+const char* const keptLabel = "not written, a previous file of the same name left as it was: ";
+
+// Names the files that could not be written, each with its reason; of several files, then
+// the ones written in full and the ones left as they were.
+void reportUnwritten(const std::vector<std::string>& files, const WriteOutcome& outcome,
+                     const std::vector<std::string>& cut, std::ostream& err) {
+    const auto among = [](const std::vector<std::string>& list, const std::string& f) {
+        return std::find(list.begin(), list.end(), f) != list.end();
+    };
+    err << "kestrova-export: cannot write ";
+    if (files.size() > 1)
+        err << outcome.failures.size() << " of " << files.size() << " files:\n";
+    std::vector<std::string> failed;
     for (const OutputFailure& f : outcome.failures) {
+        failed.push_back(f.path);
         err << escapedText(f.path);
         if (f.error != 0)
             err << ": " << std::strerror(f.error);
+        if (among(cut, f.path))
+            err << " (it was being written over in place and is incomplete now)";
         err << "\n";
     }
-    if (files <= 1)
+    const auto line = [&](const char* label, bool written) {
+        bool first = true;
+        for (const std::string& f : files) {
+            if (among(failed, f) == written || among(cut, f))
+                continue;
+            err << (first ? "kestrova-export: " + std::string(label) : ", ") << escapedText(f);
+            first = false;
+        }
+        if (!first)
+            err << "\n";
+    };
+    if (files.size() > 1) {
+        line(writtenLabel, true);
+        line(keptLabel, false);
+    } else if (cut.empty()) {
         err << "kestrova-export: a previous file of that name is left as it was\n";
+    }
 }
 
 // Runs the jobs on as many threads as there are processors (at most one per job) and
@@ -217,11 +303,14 @@ std::vector<WriteOutcome> runSideBySide(const std::vector<std::function<WriteOut
     const std::size_t threads =
         std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
     std::vector<std::thread> helpers;
-    for (std::size_t k = 1; k < threads; ++k) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the ones there do the work
+    {
+        EndSignalsHeld held; // for good in the helpers: a signal is handled in this thread
+        for (std::size_t k = 1; k < threads; ++k) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // no thread to be had: the ones there do the work
+            }
         }
     }
     work();
@@ -236,6 +325,44 @@ std::vector<WriteOutcome> runSideBySide(const std::vector<std::function<WriteOut
 // Written by the signal handlers, which may use async-signal-safe calls only.
 volatile std::sig_atomic_t terminalErrors = 0;
 
+// The output files of the run, as messages show them, and whether each has been put in
+// place: what a signal handler tells. Changed only while the signals wait (see
+// EndSignalsHeld), so a handler never sees it half changed.
+constexpr std::size_t shownSlots = 16;
+std::array<const char*, shownSlots> shownOutputs{};
+std::array<bool, shownSlots> writtenOutputs{};
+volatile std::sig_atomic_t shownCount = 0;
+
+// Tells the signal handler the run's output files, none of them written yet.
+class ShownOutputs {
+public:
+    void set(const std::vector<std::string>& names) {
+        EndSignalsHeld held;
+        shownCount = 0;
+        names_.clear();
+        for (const std::string& name : names)
+            names_.push_back(escapedText(name));
+        const std::size_t count = std::min(names_.size(), shownSlots);
+        for (std::size_t i = 0; i < count; ++i) {
+            shownOutputs[i] = names_[i].c_str();
+            writtenOutputs[i] = false;
+        }
+        shownCount = static_cast<std::sig_atomic_t>(count);
+    }
+    // Call with the signals waiting.
+    void setWritten(std::size_t index) {
+        if (index < shownSlots)
+            writtenOutputs[index] = true;
+    }
+    ~ShownOutputs() {
+        EndSignalsHeld held;
+        shownCount = 0;
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
 // Standard error's own write call: stdio may not be used in a signal handler.
 void writeError(const char* text) {
 #ifdef _WIN32
@@ -245,16 +372,51 @@ void writeError(const char* text) {
 #endif
 }
 
+// One line "kestrova-export: <label>: a, b" of the shown outputs written or not.
+void writeShownOutputs(const char* label, bool written) {
+    bool first = true;
+    for (std::sig_atomic_t i = 0; i < shownCount; ++i) {
+        if (writtenOutputs[i] != written)
+            continue;
+        writeError(first ? "kestrova-export: " : ", ");
+        if (first)
+            writeError(label);
+        writeError(shownOutputs[i]);
+        first = false;
+    }
+    if (!first)
+        writeError("\n");
+}
+
 extern "C" void endOnSignal(int signalNumber) {
     removePendingOutputs();
     const char* wipe = "\r\033[K";
     if (terminalErrors)
         writeError(wipe);
-    const char* message = signalNumber == SIGINT
-                              ? "kestrova-export: interrupted; unfinished output files removed\n"
-                              : "kestrova-export: terminated; unfinished output files removed\n";
-    writeError(message);
-    std::_Exit(signalNumber == SIGINT ? exitInterrupted : exitTerminated);
+    const char* word = "terminated";
+    int status = exitTerminated;
+    if (signalNumber == SIGINT) {
+        word = "interrupted";
+        status = exitInterrupted;
+    }
+#ifdef SIGHUP
+    if (signalNumber == SIGHUP) {
+        word = "hung up";
+        status = exitHungUp;
+    }
+#endif
+#ifdef SIGQUIT
+    if (signalNumber == SIGQUIT) {
+        word = "quit";
+        status = exitQuit;
+    }
+#endif
+    writeError("kestrova-export: ");
+    writeError(word);
+    writeError("; unfinished output files removed\n");
+    writeShownOutputs(writtenLabel, true);
+    writeShownOutputs(keptLabel, false);
+    std::_Exit(status);
 }
 
 std::optional<ExportOptions::Format> formatOfOption(const std::string& option) {
@@ -366,7 +528,10 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
         return std::nullopt;
     }
     for (const ExportOptions::Output& out : o.outputs) {
-        if (out.path.empty() || out.path.back() == '/') {
+        // A folder ("dir/", ".", "..") would make hidden band files (".._WIDEBAND.gpx").
+        const std::size_t slash = out.path.rfind('/');
+        const std::string last = out.path.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (last.empty() || last == "." || last == "..") {
             error = "the output must name a file";
             return std::nullopt;
         }
@@ -403,19 +568,62 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
         return true;
     };
 
-    using Format = ExportOptions::Format;
-    for (const ExportOptions::Output& o : options.outputs) {
-        if (o.format != Format::Gpx && refuseSameFile(o.path))
-            return exitUsage;
-        for (const ExportOptions::Output& other : options.outputs) {
-            if (&other != &o && other.format != Format::Gpx &&
-                (other.path == o.path || sameFile(other.path, o.path))) {
-                err << "kestrova-export: two outputs are named " << escapedText(o.path)
-                    << "; nothing was written\n";
+    // Two outputs that are one file, counted as written twice, would leave only the
+    // second; a file of another user in a shared folder is not ours to replace.
+    const auto refuseClash = [&](const std::vector<std::string>& files) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (refuseSameFile(files[i]))
                 return exitUsage;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (files[j] == files[i]) {
+                    err << "kestrova-export: two outputs are named " << escapedText(files[i])
+                        << "; nothing was written\n";
+                    return exitUsage;
+                }
+                if (sameFile(files[j], files[i])) {
+                    err << "kestrova-export: the outputs " << escapedText(files[j]) << " and "
+                        << escapedText(files[i]) << " are the same file; nothing was written\n";
+                    return exitUsage;
+                }
             }
         }
+        for (const std::string& f : files) {
+            const std::string refusal = replacementRefusal(f);
+            if (!refusal.empty()) {
+                err << "kestrova-export: cannot write " << escapedText(f) << ": " << refusal
+                    << "; nothing was written\n";
+                return exitOutputUnwritable;
+            }
+        }
+        return exitOk;
+    };
+
+    using Format = ExportOptions::Format;
+    // Every output but the GPX band files, whose names come with the probe.
+    std::vector<std::string> files;
+    std::vector<std::string> shown;
+    for (const ExportOptions::Output& o : options.outputs) {
+        if (o.format != Format::Gpx) {
+            files.push_back(o.path);
+            shown.push_back(o.path);
+            continue;
+        }
+        std::error_code ec;
+        if (std::filesystem::is_directory(o.path, ec)) {
+            err << "kestrova-export: --gpx " << escapedText(o.path)
+                << " is a folder: give the name the band files are named after, such as "
+                << escapedText(o.path) << "/survey.gpx\n";
+            return exitUsage;
+        }
+        std::string folder, base;
+        splitGpxOutput(o.path, folder, base);
+        shown.push_back(folder + base + "_*.gpx");
     }
+    if (const int refused = refuseClash(files))
+        return refused;
+    ShownOutputs shownOnSignal;
+    shownOnSignal.set(shown);
+
     // The map's name is known now: an output that cannot be made shows before a long read.
     std::unique_ptr<XmlOutput> kml;
     if (const ExportOptions::Output* o = options.output(Format::Kml)) {
@@ -423,7 +631,7 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
         if (!kml->isOpen()) {
             WriteOutcome outcome;
             outcome.failures.push_back({o->path, kml->error()});
-            reportUnwritten(outcome, 1, err);
+            reportUnwritten({o->path}, outcome, {}, err);
             return exitOutputUnwritable;
         }
     }
@@ -504,53 +712,74 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     if (points == 0)
         err << "kestrova-export: warning: no record had a valid GPS fix at a changing position; "
                "the output holds no points\n";
+    if (track.positionsOutOfRange > 0)
+        err << "kestrova-export: warning: " << track.positionsOutOfRange
+            << (track.positionsOutOfRange == 1 ? " record has" : " records have")
+            << " a position off the Earth (latitude beyond -90..90 or longitude beyond -180..180 "
+               "degrees); left out as records without a fix\n";
     const std::string probe = escapedText(track.probeName);
-    if (track.channelCount == 0)
+    // A known probe's log whose first record fills no band (or that holds no record) has
+    // nothing to export either, but its probe is not to blame.
+    if (track.channelCount == 0 && channelCountOfProbe(track.probeName) == 0)
         err << "kestrova-export: warning: the probe \"" << probe << "\" gives no known band; "
+            << (options.output(Format::Gpx) ? "no GPX file is written, " : "")
+            << (options.output(Format::Kml) ? "the map holds only the route, " : "")
+            << "no band values are exported\n";
+    else if (track.channelCount == 0 && points > 0)
+        err << "kestrova-export: warning: the first record fills no band value; "
             << (options.output(Format::Gpx) ? "no GPX file is written, " : "")
             << (options.output(Format::Kml) ? "the map holds only the route, " : "")
             << "no band values are exported\n";
 
     const int bands = track.channelCount;
-    std::vector<std::string> files;
-    WriteOutcome outcome;
-    const auto add = [&outcome](WriteOutcome more) {
-        for (OutputFailure& f : more.failures)
-            outcome.failures.push_back(std::move(f));
-    };
+    // Every output file, band files included, in the order the outputs are written.
+    files.clear();
+    for (const ExportOptions::Output& o : options.outputs) {
+        if (o.format != Format::Gpx) {
+            files.push_back(o.path);
+            continue;
+        }
+        std::string folder, base;
+        splitGpxOutput(o.path, folder, base);
+        const std::vector<std::string> names = gpxFileNames(folder, base, track);
+        files.insert(files.end(), names.begin(), names.end());
+    }
+    if (const int refused = refuseClash(files))
+        return refused;
+    shownOnSignal.set(files);
+
     std::optional<SurveyStatistics> statistics;
     if (options.stats || options.output(Format::Report))
         statistics = surveyStatistics(track, options.limits);
-    // The outputs only read the track: they are written side by side.
+    if (statistics)
+        for (const BandStatistics& band : statistics->bands)
+            if (band.nonFinite > 0)
+                err << "kestrova-export: warning: " << band.name << ": " << band.nonFinite
+                    << (band.nonFinite == 1 ? " value is" : " values are")
+                    << " not a finite number; left out of the statistics\n";
+    // The outputs only read the track: they are written side by side, each to a file of
+    // its own that the batch holds until every one is complete.
+    OutputBatch batch;
     std::vector<std::function<WriteOutcome()>> jobs;
     for (const ExportOptions::Output& o : options.outputs) {
         switch (o.format) {
         case Format::Gpx: {
             std::string folder, base;
             splitGpxOutput(o.path, folder, base);
-            const std::vector<std::string> names = gpxFileNames(folder, base, track);
-            for (const std::string& f : names)
-                if (refuseSameFile(f))
-                    return exitUsage;
-            files.insert(files.end(), names.begin(), names.end());
             jobs.push_back([&track, folder, base] { return exportGpx(folder, base, track); });
             break;
         }
         case Format::Kml:
-            files.push_back(o.path);
             jobs.push_back(
                 [&] { return exportKml(*kml, track, defaultColourLevels(), options.limits); });
             break;
         case Format::GeoJson:
-            files.push_back(o.path);
             jobs.push_back([&track, &o] { return exportGeoJson(o.path, track); });
             break;
         case Format::Csv:
-            files.push_back(o.path);
             jobs.push_back([&track, &o] { return exportCsv(o.path, track); });
             break;
         case Format::Report:
-            files.push_back(o.path);
             jobs.push_back([&track, &o, &statistics, &options] {
                 return exportReport(o.path, track, *statistics,
                                     options.italian ? ReportLanguage::Italian
@@ -561,13 +790,54 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     }
     progress.start(jobs.size() == 1 ? "writing"
                                     : "writing " + std::to_string(jobs.size()) + " outputs");
+    WriteOutcome outcome;
     for (WriteOutcome& result : runSideBySide(jobs))
-        add(std::move(result));
+        for (OutputFailure& f : result.failures)
+            outcome.failures.push_back(std::move(f));
     progress.stop();
+
+    // Every output is complete or has failed: the complete ones are put in place, one
+    // after the other, while the signals wait. A signal that arrives meanwhile stops the
+    // renaming before the next file, and its handler then names what was put in place.
+    // (Where no handler ends the program, the files not put in place are named as
+    // interrupted.)
+    std::vector<std::string> cut; // written over in place, failing part way
+    {
+        EndSignalsHeld held;
+        bool stopped = false;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const std::string& f = files[i];
+            if (std::any_of(outcome.failures.begin(), outcome.failures.end(),
+                            [&f](const OutputFailure& failure) { return failure.path == f; }))
+                continue;
+            if (!batch.holds(f)) { // a device or a pipe, written directly
+                shownOnSignal.setWritten(i);
+                continue;
+            }
+            stopped = stopped || EndSignalsHeld::pending();
+            if (stopped) {
+                outcome.failures.push_back({f, EINTR});
+                continue;
+            }
+            const std::string inPlace = batch.inPlaceReason(f);
+            if (!inPlace.empty())
+                err << "kestrova-export: warning: " << escapedText(f)
+                    << " is written over in place (" << inPlace
+                    << "), not replaced by a new file\n";
+            const int error = batch.putInPlace(f);
+            if (error == 0) {
+                shownOnSignal.setWritten(i);
+            } else {
+                outcome.failures.push_back({f, error});
+                if (!inPlace.empty())
+                    cut.push_back(f);
+            }
+        }
+    }
     if (options.stats)
         out << statisticsJson(*statistics) << "\n";
     if (!outcome) {
-        reportUnwritten(outcome, files.size(), err);
+        reportUnwritten(files, outcome, cut, err);
         return exitOutputUnwritable;
     }
 
@@ -599,8 +869,29 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
 
 void installSignalHandlers(bool stderrIsTerminal) {
     terminalErrors = stderrIsTerminal ? 1 : 0;
+#ifdef _WIN32
     std::signal(SIGINT, endOnSignal);
     std::signal(SIGTERM, endOnSignal);
+#else
+    // While one handler runs the others wait: it ends the program anyway. A signal the
+    // program was started to ignore (SIGHUP under nohup, SIGINT in a background job) stays
+    // ignored.
+    struct sigaction action {};
+    action.sa_handler = endOnSignal;
+    action.sa_mask = endSignalSet();
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int signalNumber : endSignals) {
+        struct sigaction inherited {};
+        if (::sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signalNumber, &action, nullptr);
+        sigaddset(&handled, signalNumber);
+    }
+    // Held back by the parent, they would never be handled: one already sent ends the
+    // program now.
+    ::pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+#endif
 #ifdef SIGXFSZ
     // Past a file size limit a write then fails with EFBIG, reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -38,7 +38,10 @@ enum ExitStatus {
     exitInputUnreadable = 4,
     exitOutputUnwritable = 5,
     exitOutOfMemory = 6,
+    // Ended by a signal: 128 and the signal's number, as a shell reports it.
+    exitHungUp = 129,      // SIGHUP
     exitInterrupted = 130, // SIGINT
+    exitQuit = 131,        // SIGQUIT
     exitTerminated = 143,  // SIGTERM
 };
 
@@ -57,9 +60,10 @@ void splitGpxOutput(const std::string& output, std::string& folder, std::string&
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err,
               bool showProgress);
 
-// SIGINT and SIGTERM remove the unfinished output files and end the program with
-// exitInterrupted or exitTerminated and a message; a file size limit becomes an ordinary
-// write error instead of killing the program.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the unfinished output files and end the
+// program with 128 and the signal's number and a message naming the files written in full
+// and those left as they were; a file size limit becomes an ordinary write error instead of
+// killing the program.
 void installSignalHandlers(bool stderrIsTerminal);
 
 } // namespace kestrova

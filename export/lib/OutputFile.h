@@ -10,11 +10,19 @@ namespace kestrova {
 // An output file written in binary mode (no newline translation) that remembers whether
 // every byte reached the disk. Every writer's one way to a file.
 //
-// The bytes go to a temporary file in the same folder, which finish() renames over the
-// final name only when it was written, flushed to the disk and closed in full; on any
-// failure, or when the output is dropped unfinished, the temporary file is removed and a
-// previous file of that name stays as it was. A name that is a link replaces the file the
-// link leads to; a device or pipe is written directly.
+// The bytes go to a temporary file ".NAME.PID.part" in the same folder, which finish()
+// renames over the final name only when it was written, flushed to the disk and closed in
+// full (or hands to an open OutputBatch, which puts it in place later); on any failure, or
+// when the output is dropped unfinished, the temporary file is removed and a previous file
+// of that name stays as it was. Temporary files that a run which has ended left beside the
+// same name are removed first. A device or pipe is written directly.
+//
+// A name that is a link writes the file the link leads to, as a shell's redirection does.
+// A replaced file keeps its permissions, and never changes hands: as root the new file is
+// given the old one's owner and group; a file of another user, one whose group a new file
+// cannot keep, or one in a folder that takes no new file is written over in place instead
+// (from a complete copy kept aside, so a failure while writing still leaves the old file).
+// A file of another user in a shared sticky folder is refused (see replacementRefusal).
 class OutputFile {
 public:
     // Creates or replaces the file.
@@ -46,15 +54,23 @@ public:
     // not a system error.
     int error() const { return error_; }
 
+    // Why the file is written over in place rather than replaced whole; empty when it is
+    // replaced whole (or written directly).
+    const std::string& inPlaceReason() const { return inPlaceReason_; }
+
 private:
     void failWith(int error);
+    bool openTemporary(bool exists);
+    bool openInPlace();
     void dropTemporary();
 
     std::unique_ptr<char[]> buffer_;
     std::FILE* file_ = nullptr;
     std::string name_;
     std::string path_;      // where it goes: the name, or the file a link of that name leads to
-    std::string temporary_; // empty when written directly or once renamed
+    std::string temporary_; // empty when written directly, in place, or once handed on
+    int target_ = -1;       // written in place: the existing file, open for writing
+    std::string inPlaceReason_;
     bool ok_ = false;
     int error_ = 0;
 };

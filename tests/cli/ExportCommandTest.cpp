@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -216,12 +217,62 @@ TEST(ExportCommand, OneOutputThatCannotBeWrittenDoesNotStopTheOthers) {
                              "survey-session.txt' --csv p.csv --report missing/r.html "
                              "--geojson p.geojson");
     EXPECT_EQ(r.status, exitOutputUnwritable);
-    EXPECT_NE(r.err.find("missing/r.html: No such file or directory"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("p.csv"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write 1 of 3 files:\nmissing/r.html: No such file or directory\n"
+                         "kestrova-export: written in full: p.csv, p.geojson\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(fs::is_regular_file(dir.file("p.csv")));
     EXPECT_TRUE(fs::is_regular_file(dir.file("p.geojson")));
 
     Outcome twice = run(dir, "'" + examples + "survey-session.txt' --csv same --geojson same");
     EXPECT_EQ(twice.status, exitUsage);
     EXPECT_NE(twice.err.find("two outputs are named same"), std::string::npos) << twice.err;
+}
+
+// What the warnings say about a survey that has little or nothing to export, and that
+// each says only what is true of it.
+TEST(ExportCommand, WarningsNameWhatIsLeftOutAndWhy) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> said, notSaid;
+    };
+    const std::string east = "01131.0000";
+    const std::string twoFixes = blockLine(rmcAt("4807.0000", east)) +
+                                 blockLine(rmcAt("4807.0100", east));
+    const Case cases[] = {
+        {"a known probe's log without records", probeAnswer,
+         {"no record had a valid GPS fix"},
+         {"gives no known band", "first record fills no band"}},
+        {"an unknown probe whose first record fills no band",
+         "#BM PRB=XZ-9K-01:15/03/20;V/m*\r\n" +
+             blockLine(rmcAt("4807.0000", east), ";;;;V/m;3.95V") + twoFixes,
+         {"the probe \"XZ-9K-01\" gives no known band"},
+         {"first record fills no band"}},
+        {"an unknown probe whose first record fills its bands",
+         "#BM PRB=XZ-9K-01:15/03/20;V/m*\r\n" + twoFixes, {}, {"warning"}},
+        {"a known probe whose first record fills no band",
+         probeAnswer + blockLine(rmcAt("4807.0000", east), ";;;;V/m;3.95V") + twoFixes,
+         {"the first record fills no band value"},
+         {"gives no known band"}},
+        {"positions off the Earth",
+         probeAnswer + twoFixes + blockLine(rmcAt("9959.9999", east)) +
+             blockLine(rmcAt("4807.0200", "25559.9999")),
+         {"2 records have a position off the Earth"},
+         {"gives no known band"}},
+        {"a valid survey", probeAnswer + twoFixes, {}, {"warning"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        {
+            std::ofstream(dir.file("in.txt"), std::ios::binary) << c.text;
+        }
+        const Outcome r = run(dir, "in.txt --csv out.csv --stats");
+        for (const std::string& s : c.said)
+            EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
+        for (const std::string& s : c.notSaid)
+            EXPECT_EQ(r.err.find(s), std::string::npos) << s << "\n" << r.err;
+        EXPECT_TRUE(fs::exists(dir.file("out.csv")));
+    }
 }

@@ -49,14 +49,6 @@ std::string randomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-std::vector<std::string> temporaryFiles(const fs::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().extension() == ".part")
-            found.push_back(entry.path().string());
-    return found;
-}
-
 bool underAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
     return true;

@@ -106,3 +106,72 @@ TEST(OutputFile, PendingOutputsAreTheUnfinishedOnes) {
     EXPECT_FALSE(unfinished.finish()); // its temporary file is gone: nothing to put in place
     EXPECT_EQ(readFile(open), previous);
 }
+
+// While a batch is open, finished outputs wait complete under their temporary names: the
+// batch puts each in place when asked, a signal handler can still remove them, and those
+// never put in place go with the batch, leaving their previous files.
+TEST(OutputFile, ABatchPutsFinishedFilesInPlaceOnlyWhenAsked) {
+    TempDir dir;
+    const std::string put = dir.file("put.csv"), dropped = dir.file("dropped.csv"),
+                      removed = dir.file("removed.csv");
+    for (const std::string& path : {put, dropped, removed})
+        writeFile(path, previous);
+    {
+        OutputBatch batch;
+        for (const std::string& path : {put, dropped, removed}) {
+            OutputFile out(path);
+            out.write("new");
+            EXPECT_TRUE(out.finish());
+            EXPECT_TRUE(batch.holds(path));
+        }
+        EXPECT_EQ(filesIn(dir), 6u);
+        for (const std::string& path : {put, dropped, removed})
+            EXPECT_EQ(readFile(path), previous);
+
+        EXPECT_EQ(batch.putInPlace(put), 0);
+        EXPECT_FALSE(batch.holds(put));
+        EXPECT_EQ(batch.putInPlace(put), ENOENT);
+        EXPECT_EQ(readFile(put), "new");
+        EXPECT_EQ(filesIn(dir), 5u);
+
+        removePendingOutputs(); // as a signal handler does
+        EXPECT_EQ(filesIn(dir), 3u);
+        EXPECT_NE(batch.putInPlace(removed), 0);
+    }
+    EXPECT_EQ(readFile(dropped), previous);
+    EXPECT_EQ(readFile(removed), previous);
+    EXPECT_EQ(filesIn(dir), 3u);
+
+    // Closed: an output is put in place as it finishes.
+    OutputFile out(dropped);
+    out.write("new");
+    EXPECT_TRUE(out.finish());
+    EXPECT_EQ(readFile(dropped), "new");
+}
+
+TEST(OutputFile, NamesOfOneFileAreKnownAsOne) {
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    writeFile(dir.file("real"), previous);
+    fs::create_hard_link(dir.file("real"), dir.file("hard"));
+    fs::create_symlink("real", dir.file("link"));
+    fs::create_symlink("sub/later", dir.file("dangling"));
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"real", "./real", true},
+        {"real", "sub/../real", true},
+        {"real", "hard", true},
+        {"link", "real", true},
+        {"new", "sub/../new", true},
+        {"dangling", "sub/later", true},
+        {"dangling", "sub/./later", true},
+        {"real", "new", false},
+        {"sub/later", "later", false},
+        {"link", "dangling", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameFile(dir.file(c.a), dir.file(c.b)), c.same) << c.a << " " << c.b;
+}
