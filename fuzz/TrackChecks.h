@@ -30,8 +30,10 @@ struct BuilderStep {
 };
 
 // The builder's rules without the spreading: which records come out, in which order,
-// with which flags. Positions are left as they came in.
-inline std::vector<MeasurementRecord> modelTrack(const std::vector<BuilderStep>& steps) {
+// with which flags. Positions are left as they came in. outOfRange counts the records with
+// a fix at no place on the Earth, which are dropped.
+inline std::vector<MeasurementRecord> modelTrack(const std::vector<BuilderStep>& steps,
+                                                 std::size_t* outOfRange = nullptr) {
     std::vector<MeasurementRecord> out, group;
     for (const BuilderStep& step : steps) {
         MeasurementRecord r = step.record;
@@ -41,6 +43,15 @@ inline std::vector<MeasurementRecord> modelTrack(const std::vector<BuilderStep>&
         }
         if (!r.fixValid)
             continue;
+        if (!r.pauseMarker) {
+            const double lat = toDecimalDegrees(r.latitude);
+            const double lon = toDecimalDegrees(r.longitude);
+            if (!(lat >= -90.0 && lat <= 90.0 && lon >= -180.0 && lon <= 180.0)) {
+                if (outOfRange)
+                    ++*outOfRange;
+                continue;
+            }
+        }
         if (group.empty()) {
             if (r.pauseMarker)
                 continue;
@@ -100,8 +111,10 @@ inline void checkFinishedTrack(const LoggedTrack& track, const std::vector<Build
     for (int i = 0; i < channelSlots; ++i)
         FUZZ_CHECK(track.bandNames[i] == bandNameTable[i]);
 
-    const std::vector<MeasurementRecord> expected = modelTrack(steps);
+    std::size_t outOfRange = 0;
+    const std::vector<MeasurementRecord> expected = modelTrack(steps, &outOfRange);
     FUZZ_CHECK(track.records.size() == expected.size());
+    FUZZ_CHECK(track.positionsOutOfRange == outOfRange);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const MeasurementRecord& r = track.records[i];
         FUZZ_CHECK(sameReading(r, expected[i]));
@@ -118,6 +131,8 @@ inline void checkFinishedTrack(const LoggedTrack& track, const std::vector<Build
         // record's, which the track's end keeps as it was logged: its minutes may carry
         // the sign a sentence gave them ("009-0.1228" reads as 9 degrees, -0.1228 minutes).
         FUZZ_CHECK(std::isfinite(r.latitude.minutes) && std::isfinite(r.longitude.minutes));
+        FUZZ_CHECK(std::fabs(toDecimalDegrees(r.latitude)) <= 90.0 &&
+                   std::fabs(toDecimalDegrees(r.longitude)) <= 180.0);
         if (i + 1 < expected.size()) {
             FUZZ_CHECK(r.latitude.hemisphere == North || r.latitude.hemisphere == South);
             FUZZ_CHECK(r.longitude.hemisphere == East || r.longitude.hemisphere == West);

@@ -27,6 +27,7 @@ const ReportTexts english = {
     "Values in %1.",
     "Alarm limit",
     "Records",
+    "Values left out (infinite or no number)",
     "Minimum",
     "Maximum",
     "Time of the maximum",
@@ -65,6 +66,8 @@ const ReportTexts english = {
     "limit %1, above the chart",
     "Long tracks are drawn thinned: each column of a chart shows the lowest and the highest "
     "value that falls in it.",
+    "No chart for %1: none of its values is a finite number.",
+    "No chart for %1: its values are too large for their differences to be drawn.",
 
     "Records per range",
 
@@ -99,6 +102,7 @@ const ReportTexts italian = {
     "Valori in %1.",
     "Limite di allarme",
     "Misure",
+    "Valori esclusi (infiniti o non numerici)",
     "Minimo",
     "Massimo",
     "Ora del massimo",
@@ -137,6 +141,9 @@ const ReportTexts italian = {
     "limite %1, sopra il grafico",
     "I percorsi lunghi sono disegnati sfoltiti: ogni colonna di un grafico mostra il valore "
     "pi\xC3\xB9 basso e quello pi\xC3\xB9 alto che vi cadono.",
+    "Nessun grafico per %1: nessuno dei suoi valori \xC3\xA8 un numero finito.",
+    "Nessun grafico per %1: i suoi valori sono troppo grandi perch\xC3\xA9 le loro differenze "
+    "si possano disegnare.",
 
     "Misure per intervallo",
 

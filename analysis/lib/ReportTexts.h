@@ -30,6 +30,7 @@ struct ReportTexts {
     const char* valuesIn; // "Values in %1."
     const char* limit;
     const char* count;
+    const char* nonFinite; // values left out of the figures: infinite or no number
     const char* minimum;
     const char* maximum;
     const char* maximumTime;
@@ -65,6 +66,8 @@ struct ReportTexts {
     const char* limitLine;  // "limit %1"
     const char* limitAbove; // "limit %1 (above the chart)"
     const char* chartThinned;
+    const char* chartNoValue; // "No chart for %1: ..." when no value is a finite number
+    const char* chartTooWide; // "No chart for %1: ..." when the doubles cannot divide the axis
 
     const char* ranges;
 

@@ -1,6 +1,7 @@
 #include "SurveyReport.h"
 
 #include "ChartThinning.h"
+#include "ChartTicks.h"
 #include "MapThinning.h"
 #include "NumberText.h"
 #include "OutputFile.h"
@@ -117,16 +118,6 @@ std::string cssColour(std::string_view kml) {
     return rgb.empty() ? noRangeColour : rgb;
 }
 
-// 1, 2 or 5 times a power of ten, near span / parts.
-double niceStep(double span, double parts) {
-    if (!(span > 0.0) || !std::isfinite(span))
-        return 1.0;
-    const double raw = span / parts;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / magnitude;
-    return (f <= 1.0 ? 1.0 : f <= 2.0 ? 2.0 : f <= 5.0 ? 5.0 : 10.0) * magnitude;
-}
-
 // The largest of 1, 2 or 5 times a power of ten that is at most x.
 double roundBelow(double x) {
     if (!(x > 0.0) || !std::isfinite(x))
@@ -134,10 +125,6 @@ double roundBelow(double x) {
     const double magnitude = std::pow(10.0, std::floor(std::log10(x)));
     const double f = x / magnitude;
     return (f >= 5.0 ? 5.0 : f >= 2.0 ? 2.0 : 1.0) * magnitude;
-}
-
-int stepDecimals(double step) {
-    return std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
 }
 
 // Seconds since 1970 of "YYYY-MM-DDTHH:MM:SSZ"; false for any other text.
@@ -260,6 +247,11 @@ struct Highest {
     const MeasurementRecord* record = nullptr;
 };
 
+// A longitude from 0 to 360 degrees east.
+double eastward(double longitude) {
+    return longitude < 0.0 ? longitude + 360.0 : longitude;
+}
+
 // What a first pass over the track finds: how far the pictures reach.
 struct TrackShape {
     std::size_t records = 0;
@@ -267,6 +259,10 @@ struct TrackShape {
     double north = -std::numeric_limits<double>::infinity();
     double west = std::numeric_limits<double>::infinity();
     double east = -std::numeric_limits<double>::infinity();
+    // The same with the longitudes counted from 0 to 360 east: a route across the
+    // antimeridian is narrow this way.
+    double westFrom0 = std::numeric_limits<double>::infinity();
+    double eastFrom0 = -std::numeric_limits<double>::infinity();
     double latitudeSum = 0.0;
     double lengthM = 0.0; // along the route; the gap between segments is not driven
     std::array<double, channelSlots> low{}, high{};
@@ -307,6 +303,8 @@ TrackShape trackShape(const LoggedTrack& track) {
         shape.north = std::max(shape.north, lat);
         shape.west = std::min(shape.west, lon);
         shape.east = std::max(shape.east, lon);
+        shape.westFrom0 = std::min(shape.westFrom0, eastward(lon));
+        shape.eastFrom0 = std::max(shape.eastFrom0, eastward(lon));
         shape.latitudeSum += lat;
         shape.lengthM = along;
         if (!shape.first)
@@ -337,7 +335,9 @@ TrackShape trackShape(const LoggedTrack& track) {
 
 // Longitude and latitude to map units: equirectangular, the longitudes shrunk by the
 // cosine of the mean latitude so that a short route keeps its shape, north up, fitted
-// into the picture.
+// into the picture. A route across the antimeridian is drawn with the longitudes counted
+// eastward from 0 to 360, so that its two sides meet in the middle rather than at the
+// picture's edges.
 struct Projection {
     double width = pictureWidth;
     double height = 0.0;
@@ -345,8 +345,12 @@ struct Projection {
     double shrink = 1.0; // cos(mean latitude)
     double scale = 1.0;  // units per degree of latitude
     double left = 0.0, top = 0.0;
+    bool fromZero = false; // longitudes counted eastward from 0 to 360
 
-    double x(double longitude) const { return left + (longitude - west) * shrink * scale; }
+    double x(double longitude) const {
+        const double lon = fromZero ? eastward(longitude) : longitude;
+        return left + (lon - west) * shrink * scale;
+    }
     double y(double latitude) const { return top + (north - latitude) * scale; }
     double metresPerUnit() const { return metresPerDegree / scale; }
 };
@@ -358,9 +362,10 @@ Projection projection(const TrackShape& shape) {
     Projection p;
     const double meanLatitude = shape.latitudeSum / double(std::max<std::size_t>(shape.records, 1));
     p.shrink = std::max(0.01, std::cos(meanLatitude * pi / 180.0));
-    double spanX = (shape.east - shape.west) * p.shrink;
+    p.fromZero = shape.eastFrom0 - shape.westFrom0 < shape.east - shape.west;
+    p.west = p.fromZero ? shape.westFrom0 : shape.west;
+    double spanX = ((p.fromZero ? shape.eastFrom0 : shape.east) - p.west) * p.shrink;
     double spanY = shape.north - shape.south;
-    p.west = shape.west;
     p.north = shape.north;
     if (std::max(spanX, spanY) < smallestSpan) {
         p.west -= (smallestSpan - spanX) / 2.0 / p.shrink;
@@ -568,6 +573,8 @@ private:
                 [&](const BandStatistics& s) { return plain(notation_.value(s.limit)); });
         bandRow("count", t_.count,
                 [&](const BandStatistics& s) { return plain(std::to_string(s.count)); });
+        bandRow("non-finite", t_.nonFinite,
+                [&](const BandStatistics& s) { return plain(std::to_string(s.nonFinite)); });
         bandRow("min", t_.minimum,
                 [&](const BandStatistics& s) { return valueCell(wider(s.min), s.limit); });
         bandRow("max", t_.maximum,
@@ -795,18 +802,27 @@ private:
 
         const double xEnd = byDistance_ ? shape_.lengthM / 1000.0
                                         : double(std::max<std::size_t>(shape_.records, 2) - 1);
-        const double low = shape_.anyValue[b] ? shape_.low[b] : 0.0;
-        const double high = shape_.anyValue[b] ? shape_.high[b] : 0.0;
+        if (!shape_.anyValue[b]) {
+            missingChart(t_.chartNoValue, band.name);
+            return;
+        }
+        const double low = shape_.low[b];
+        const double high = shape_.high[b];
         const double limit = band.limit;
         // The limit is drawn unless it would squeeze the values into the bottom quarter.
         const bool limitShown = std::isfinite(limit) && limit > 0.0 && limit <= 4.0 * high;
-        double yLow = std::min(0.0, low);
-        double yHigh = std::max(high, limitShown ? limit : high) * 1.1;
+        // Zero is always on the axis, with a tenth of room above the values and the limit.
+        const double yLow = std::min(0.0, low);
+        double yHigh = std::max(0.0, std::max(high, limitShown ? limit : high)) * 1.1;
         if (!(yHigh > yLow))
             yHigh = yLow + 1.0;
-        const double yStep = niceStep(yHigh - yLow, 5.0);
-        yHigh = std::ceil(yHigh / yStep - 1e-9) * yStep;
-        const double xStep = niceStep(xEnd, 8.0);
+        const ChartTicks yTicks = chartTicksEndingOnATick(yLow, yHigh, 5);
+        const ChartTicks xTicks = chartTicks(0.0, xEnd, 8);
+        if (!yTicks.drawable || !xTicks.drawable) {
+            missingChart(t_.chartTooWide, band.name);
+            return;
+        }
+        yHigh = yTicks.values.back();
 
         const auto px = [&](double x) { return left + x / xEnd * plotWidth; };
         const auto py = [&](double y) { return top + (yHigh - y) / (yHigh - yLow) * plotHeight; };
@@ -817,9 +833,7 @@ private:
         svgOpen("level", pictureWidth, height, escaped(band.name));
         // Grid and axes.
         html_ += "<g stroke=\"#d5d9de\" stroke-width=\"0.8\">\n";
-        const int yDecimals = stepDecimals(yStep);
-        for (double y = std::ceil(yLow / yStep - 1e-9) * yStep; y <= yHigh + yStep * 1e-6;
-             y += yStep) {
+        for (const double y : yTicks.values) {
             html_ += "<path d=\"M";
             appendCoordinate(html_, left);
             html_ += " ";
@@ -828,8 +842,7 @@ private:
             appendCoordinate(html_, left + plotWidth);
             html_ += "\"/>\n";
         }
-        const int xDecimals = stepDecimals(xStep);
-        for (double x = 0.0; x <= xEnd + xStep * 1e-6; x += xStep) {
+        for (const double x : xTicks.values) {
             html_ += "<path d=\"M";
             appendCoordinate(html_, px(x));
             html_ += " ";
@@ -847,12 +860,10 @@ private:
         html_ += "\" height=\"";
         appendCoordinate(html_, plotHeight);
         html_ += "\" fill=\"none\" stroke=\"#8a9099\"/>\n";
-        for (double y = std::ceil(yLow / yStep - 1e-9) * yStep; y <= yHigh + yStep * 1e-6;
-             y += yStep)
-            svgText(left - 5.0, py(y) + 4.0,
-                    notation_.fixed(std::abs(y) < yStep * 1e-6 ? 0.0 : y, yDecimals), "end");
-        for (double x = 0.0; x <= xEnd + xStep * 1e-6; x += xStep)
-            svgText(px(x), top + plotHeight + 15.0, notation_.fixed(x, xDecimals), "middle");
+        for (const double y : yTicks.values)
+            svgText(left - 5.0, py(y) + 4.0, notation_.fixed(y, yTicks.decimals), "end");
+        for (const double x : xTicks.values)
+            svgText(px(x), top + plotHeight + 15.0, notation_.fixed(x, xTicks.decimals), "middle");
         svgText(left + plotWidth / 2.0, height - 6.0,
                 escaped(byDistance_ ? t_.distanceAxis : t_.recordAxis), "middle",
                 " class=\"axis\"");
@@ -912,6 +923,13 @@ private:
                     " class=\"limit-label\"");
         }
         html_ += "</svg>\n</figure>\n";
+        flush();
+    }
+
+    // In place of a band's level chart, the reason there is none.
+    void missingChart(const char* reason, const std::string& bandName) {
+        html_ += "<p class=\"note no-chart\">" +
+                 filled(reason, "<b>" + escaped(bandName) + "</b>") + "</p>\n";
         flush();
     }
 

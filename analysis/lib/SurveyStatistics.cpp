@@ -30,6 +30,13 @@ public:
 
     // step: metres from the previous record of the same segment (0 for a segment's first).
     void add(const MeasurementRecord& record, float value, double step) {
+        // The map places a record that opens a segment on the route only.
+        if (!record.segmentStart && !ranges_.empty())
+            ++band_.ranges[rangeIndex(value, ranges_)].count;
+        if (!std::isfinite(value)) {
+            ++band_.nonFinite;
+            return;
+        }
         ++band_.count;
         values_.push_back(value);
         sum_ += value;
@@ -45,9 +52,6 @@ public:
             ++band_.atOrAboveLimit;
             band_.distanceAtOrAboveLimitM += step;
         }
-        // The map places a record that opens a segment on the route only.
-        if (!record.segmentStart && !ranges_.empty())
-            ++band_.ranges[rangeIndex(value, ranges_)].count;
     }
 
     void finish() {
@@ -191,6 +195,9 @@ std::string statisticsJson(const SurveyStatistics& s) {
         out += ',';
         appendKey(out, "count");
         out += std::to_string(b.count);
+        out += ',';
+        appendKey(out, "non_finite");
+        out += std::to_string(b.nonFinite);
         out += ',';
         appendKey(out, "min");
         appendOptional(out, b.min);

@@ -26,11 +26,15 @@ struct RangeCount {
     std::size_t count = 0;
 };
 
-// What is not defined for an empty band (no record) is left empty (JSON null).
+// What is not defined for an empty band (no finite value) is left empty (JSON null). The
+// figures are taken over the band's finite values only: a damaged dump (a divisor of 0) gives
+// infinities and NaNs, which are counted in nonFinite and nowhere else, except in the map's
+// ranges, which sort every point as the KML map does.
 struct BandStatistics {
     std::string name;
     float limit = 0.0f;
-    std::size_t count = 0;
+    std::size_t count = 0;     // finite values
+    std::size_t nonFinite = 0; // values that are infinite or not a number
     std::optional<float> min, max;
     std::optional<MeasuredAt> maxAt; // the first record reaching max
     std::optional<double> mean, rms;
@@ -54,7 +58,8 @@ struct SurveyStatistics {
 // Mean radius of the Earth (IUGG), metres.
 constexpr double earthRadiusM = 6371008.8;
 
-// Great-circle distance between two positions in decimal degrees (haversine).
+// Great-circle distance between two positions in decimal degrees (haversine), the short way
+// round: from 179.9 to -179.9 degrees of longitude is 0.2 degrees.
 double greatCircleMetres(double latitude1, double longitude1, double latitude2, double longitude2);
 
 // The statistics of a track against the four alarm limits (band order), with the colour
@@ -64,7 +69,7 @@ SurveyStatistics surveyStatistics(const LoggedTrack& track,
                                   const std::vector<ColourLevel>& levels = defaultColourLevels());
 
 // One JSON object: records, segments, start, end, distance_m, probe, unit and bands (name,
-// limit, count, min, max, max_at {time, lat, lon}, mean, rms, median, p95,
+// limit, count, non_finite, min, max, max_at {time, lat, lon}, mean, rms, median, p95,
 // at_or_above_limit, share_at_or_above_limit, distance_at_or_above_limit_m,
 // ranges [{folder, colour, count}]).
 std::string statisticsJson(const SurveyStatistics& statistics);

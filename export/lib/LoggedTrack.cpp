@@ -5,6 +5,15 @@ namespace kestrova {
 const std::array<std::string, channelSlots> bandNameTable = {"WIDEBAND", "UMTS 2140", "GSM 1840",
                                                              "GSM 940"};
 
+std::uint8_t channelCountOfProbe(const std::string& probeName) {
+    if (probeName == "EZ-1K-73" || probeName == "EZ-1K-75" || probeName == "EZ-1K-76" ||
+        probeName == "HZ-1K-71")
+        return 1;
+    if (probeName == "EZ-4K-72")
+        return 4;
+    return 0;
+}
+
 namespace {
 
 // Moves the open group to records, member k at P0 + k * step on each axis.
@@ -14,11 +23,27 @@ void spreadGroup(LoggedTrack& track, double stepLatitude, double stepLongitude) 
     const double lon0 = toDecimalDegrees(first.longitude);
     for (std::size_t k = 0; k < track.openGroup.size(); ++k) {
         MeasurementRecord r = track.openGroup[k];
+        double lon = lon0 + static_cast<double>(k) * stepLongitude;
+        // A step across the antimeridian goes on from the other side.
+        if (lon > 180.0)
+            lon -= 360.0;
+        else if (lon < -180.0)
+            lon += 360.0;
         r.latitude = fromDecimalDegrees(lat0 + static_cast<double>(k) * stepLatitude, false);
-        r.longitude = fromDecimalDegrees(lon0 + static_cast<double>(k) * stepLongitude, true);
+        r.longitude = fromDecimalDegrees(lon, true);
         track.records.push_back(r);
     }
     track.openGroup.clear();
+}
+
+// Longitude from `from` to `to` the short way round: from 179.9 to -179.9 is 0.2 east.
+double longitudeStep(double from, double to) {
+    const double step = to - from;
+    if (step > 180.0)
+        return step - 360.0;
+    if (step < -180.0)
+        return step + 360.0;
+    return step;
 }
 
 } // namespace
@@ -30,6 +55,10 @@ void LoggedTrack::appendRecord(const MeasurementRecord& r, bool discard) {
     }
     if (!r.fixValid)
         return;
+    if (!r.pauseMarker && !positionInRange(r)) {
+        ++positionsOutOfRange;
+        return;
+    }
     if (openGroup.empty()) {
         if (r.pauseMarker)
             return;
@@ -53,7 +82,7 @@ void LoggedTrack::appendRecord(const MeasurementRecord& r, bool discard) {
     const double stepLatitude =
         (toDecimalDegrees(r.latitude) - toDecimalDegrees(first.latitude)) / n1;
     const double stepLongitude =
-        (toDecimalDegrees(r.longitude) - toDecimalDegrees(first.longitude)) / n1;
+        longitudeStep(toDecimalDegrees(first.longitude), toDecimalDegrees(r.longitude)) / n1;
     spreadGroup(*this, stepLatitude, stepLongitude);
     MeasurementRecord next = r;
     next.segmentStart = false;

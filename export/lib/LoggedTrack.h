@@ -3,6 +3,7 @@
 #include "MeasurementRecord.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct LoggedTrack {
     std::uint8_t channelCount = 0;
     std::string probeName;
     std::vector<MeasurementRecord> records;
+    // Records with a valid fix whose position is outside +-90 / +-180 degrees: the builder
+    // drops them as it drops a record without a fix, and counts them for the warnings.
+    std::size_t positionsOutOfRange = 0;
     // Builder state: valid records received at one position, not yet moved to records.
     std::vector<MeasurementRecord> openGroup;
 
@@ -25,6 +29,9 @@ struct LoggedTrack {
     void appendRecord(const MeasurementRecord& r, bool discard);
     void finishTrack();
 };
+
+// channelCount of a probe model name: 1 or 4 for the known probes, else 0.
+std::uint8_t channelCountOfProbe(const std::string& probeName);
 
 // A pause or a fresh start opens a new line of the route; the maps draw no point for that
 // record itself.

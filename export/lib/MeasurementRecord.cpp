@@ -78,6 +78,13 @@ Coordinate fromDecimalDegrees(double x, bool longitude) {
     return c;
 }
 
+bool positionInRange(const MeasurementRecord& record) {
+    // Written so that a NaN fails the test.
+    const double latitude = std::fabs(toDecimalDegrees(record.latitude));
+    const double longitude = std::fabs(toDecimalDegrees(record.longitude));
+    return latitude <= 90.0 && longitude <= 180.0;
+}
+
 namespace {
 // As printf "%02d": at least two characters, so -1 stays "-1".
 void appendTwoDigits(std::string& out, long long v) {

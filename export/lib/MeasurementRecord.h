@@ -71,6 +71,11 @@ Hemisphere hemisphereFromText(const std::string& text);
 double toDecimalDegrees(const Coordinate& c);
 Coordinate fromDecimalDegrees(double x, bool longitude);
 
+// A position on the Earth: latitude within +-90 and longitude within +-180 decimal degrees.
+// A receiver or a damaged dump can log more (255 degrees, 99 minutes); such a position is
+// no place, and the record counts as one without a fix.
+bool positionInRange(const MeasurementRecord& record);
+
 // dd/MM/yy hh:mm:ss with the seconds truncated.
 std::string formatRecordTime(const RecordTime& t);
 

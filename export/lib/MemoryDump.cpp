@@ -186,15 +186,6 @@ std::int32_t clampToInt32(std::int64_t v) {
 
 } // namespace
 
-std::uint8_t channelCountOfProbe(const std::string& probeName) {
-    if (probeName == "EZ-1K-73" || probeName == "EZ-1K-75" || probeName == "EZ-1K-76" ||
-        probeName == "HZ-1K-71")
-        return 1;
-    if (probeName == "EZ-4K-72")
-        return 4;
-    return 0;
-}
-
 ProbeDescriptor readProbeDescriptor(std::string_view dump, std::size_t blockOffset) {
     const DumpReader block(dump, blockOffset);
     ProbeDescriptor probe;

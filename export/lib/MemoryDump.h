@@ -40,7 +40,4 @@ MeasurementRecord readDumpRecord(std::string_view dump, std::size_t recordOffset
 // month's end into the neighbouring month. A month outside 1..12 is left alone.
 void deriveInstrumentDate(MeasurementRecord& record);
 
-// channelCount of a probe model name: 1 or 4 for the known probes, else 0.
-std::uint8_t channelCountOfProbe(const std::string& probeName);
-
 } // namespace kestrova

@@ -80,3 +80,45 @@ TEST(ChartTicks, AnAxisTheWrongWayRoundOrNotANumberHasNoTicks) {
 
 } // namespace
 } // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Axes whose ends the doubles cannot divide into ticks, or can only just: each gives its
+// ticks or none at once, and says whether a chart can stand on it.
+TEST(ChartTicks, ExtremeAxesFinishAndSayWhetherTheyCanBeDrawn) {
+    struct Case {
+        const char* what;
+        double from, to;
+        std::size_t ticks;
+        bool drawable;
+    };
+    const double huge = std::numeric_limits<double>::max();
+    for (const Case& c : std::vector<Case>{
+             {"ordinary", 0.0, 10.0, 6, true},
+             {"a point far out, where adding 1 changes nothing", -1e16, -1e16 + 1.0, 1, false},
+             {"a span of 16 at 1e17: steps of 5 are lost to rounding", 1e17, 1e17 + 16.0, 0, false},
+             {"wide but finite", -1e300, 1e300, 5, true},
+             {"wider than a double holds", -huge, huge, 0, false},
+             {"tiny", 0.0, 1e-300, 6, true},
+             {"from huge negative values up to zero", -1e16, 0.0, 6, true},
+         }) {
+        const ChartTicks ticks = chartTicks(c.from, c.to, 5);
+        EXPECT_EQ(ticks.values.size(), c.ticks) << c.what;
+        EXPECT_EQ(ticks.drawable, c.drawable) << c.what;
+        for (std::size_t i = 1; i < ticks.values.size(); ++i)
+            EXPECT_LT(ticks.values[i - 1], ticks.values[i]) << c.what;
+    }
+}
+
+TEST(ChartTicks, AnAxisEndingOnATickHasItsTopAsTheLastTick) {
+    const ChartTicks ticks = chartTicksEndingOnATick(0.0, 8.8, 5);
+    EXPECT_EQ(ticks.values, (std::vector<double>{0, 2, 4, 6, 8, 10}));
+    EXPECT_TRUE(ticks.drawable);
+    const ChartTicks onATick = chartTicksEndingOnATick(-1.0, 1.0, 4);
+    EXPECT_EQ(onATick.values.back(), 1.0) << "an end on a tick stays";
+    EXPECT_FALSE(chartTicksEndingOnATick(-1e16, -1e16, 5).drawable);
+}
+
+} // namespace
+} // namespace kestrova

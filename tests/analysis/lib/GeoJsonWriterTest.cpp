@@ -232,11 +232,27 @@ void expectReadBackMatches(const std::vector<ReadFeature>& features, const Logge
         EXPECT_EQ(propertyToken(rest[channels + 4].first, rest[channels + 4].second),
                   propertyToken(hexOf("segment"), "n" + std::to_string(records[i].segment)));
 
-        if (records[i].segment != lastSegment)
+        const double lon = toDecimalDegrees(r.longitude), lat = toDecimalDegrees(r.latitude);
+        if (records[i].segment != lastSegment) {
             lines.emplace_back();
+        } else if (std::abs(lon - lines.back()[lines.back().size() - 2]) > 180.0) {
+            // Across the antimeridian: the line ends at one side and goes on from the other,
+            // where the straight step, with the longitude taken on past 180, meets it.
+            const double lon0 = lines.back()[lines.back().size() - 2];
+            const double lat0 = lines.back().back();
+            const double side = lon0 > 0 ? 180.0 : -180.0;
+            const double lonOnPast = lon + 2 * side;
+            const double crossing = lat0 + (lat - lat0) * (side - lon0) / (lonOnPast - lon0);
+            // A position on the antimeridian itself is its own end of the cut.
+            if (lon0 != side)
+                lines.back().insert(lines.back().end(), {side, crossing});
+            lines.emplace_back();
+            if (lon != -side)
+                lines.back().insert(lines.back().end(), {-side, crossing});
+        }
         lastSegment = records[i].segment;
-        lines.back().push_back(toDecimalDegrees(r.longitude));
-        lines.back().push_back(toDecimalDegrees(r.latitude));
+        lines.back().push_back(lon);
+        lines.back().push_back(lat);
     }
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const std::vector<double>& line) { return line.size() < 4; }),
@@ -249,7 +265,12 @@ void expectReadBackMatches(const std::vector<ReadFeature>& features, const Logge
     EXPECT_EQ(route.props[0].second, "s" + hexOf("Route"));
     EXPECT_EQ(route.props[1].first, hexOf("probe"));
     EXPECT_EQ(route.props[1].second, "s" + hexOf(track.probeName));
-    EXPECT_EQ(route.lines, lines);
+    ASSERT_EQ(route.lines.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(route.lines[i].size(), lines[i].size()) << "line " << i;
+        for (std::size_t k = 0; k < lines[i].size(); ++k)
+            EXPECT_NEAR(route.lines[i][k], lines[i][k], 1e-9) << "line " << i << " number " << k;
+    }
 }
 
 // ogrinfo's count of the file's features, or -1 when ogrinfo is not here.
@@ -340,6 +361,59 @@ TEST(GeoJsonWriter, RouteHasALinePerSegmentOfTwoRecordsOrMore) {
         const std::string text = readFile(path);
         EXPECT_EQ(routeCoordinates(text), c.route);
         EXPECT_EQ(segmentNumbers(text), c.segments);
+        bool skipped = false;
+        const std::vector<ReadFeature> features = readBack(dir, path, skipped);
+        if (!skipped)
+            expectReadBackMatches(features, track);
+    }
+}
+
+// RFC 7946 3.1.9: a line that crosses the antimeridian is cut there, the pieces meeting at
+// 180 and -180 at the latitude the step crosses it. Positions are [lon,lat], exact in binary
+// (minutes / 60); a step of more than 180 degrees of longitude is taken the short way round.
+TEST(GeoJsonWriter, RouteLinesAreCutAtTheAntimeridian) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> positions; // lon, lat; one segment
+        const char* route;
+    };
+    const Case cases[] = {
+        {"eastward",
+         {{179.5, 10}, {-179.5, 12}},
+         "[[[179.5,10],[180,11]],[[-180,11],[-179.5,12]]]"},
+        {"westward, a quarter of the step before the line",
+         {{-179.75, 10}, {179.25, 6}},
+         "[[[-179.75,10],[-180,9]],[[180,9],[179.25,6]]]"},
+        {"there and back, with points before and after",
+         {{179, 1}, {179.5, 1}, {-179.5, 3}, {179.5, 5}, {179, 5}},
+         "[[[179,1],[179.5,1],[180,2]],[[-180,2],[-179.5,3],[-180,4]],[[180,4],[179.5,5],"
+         "[179,5]]]"},
+        {"along the antimeridian itself", {{180, 1}, {180, 2}}, "[[[180,1],[180,2]]]"},
+        {"from 180 on to the west",
+         {{179.5, 10}, {180, 11}, {-179.5, 12}},
+         "[[[179.5,10],[180,11]],[[-180,11],[-179.5,12]]]"},
+        {"from the east onto -180",
+         {{179.5, 1}, {-180, 2}, {-179.5, 3}},
+         "[[[179.5,1],[180,2]],[[-180,2],[-179.5,3]]]"},
+        {"half the globe is not a crossing", {{-90, 10}, {90, 10}}, "[[[-90,10],[90,10]]]"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoggedTrack track;
+        track.probeName = "EZ-4K-72";
+        track.channelCount = 1;
+        for (const auto& [lon, lat] : c.positions) {
+            MeasurementRecord r = test::record({1.0f, 0, 0, 0});
+            r.latitude = fromDecimalDegrees(lat, false);
+            r.longitude = fromDecimalDegrees(lon, true);
+            r.segmentStart = track.records.empty();
+            track.records.push_back(r);
+        }
+        const std::string path = dir.file("across.geojson");
+        ASSERT_TRUE(exportGeoJson(path, track));
+        const std::string text = readFile(path);
+        EXPECT_EQ(routeCoordinates(text), c.route);
         bool skipped = false;
         const std::vector<ReadFeature> features = readBack(dir, path, skipped);
         if (!skipped)

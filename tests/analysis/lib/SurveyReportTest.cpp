@@ -1,5 +1,7 @@
 #include "SurveyReport.h"
+#include "DumpBuilder.h"
 #include "FileBytes.h"
+#include "MemoryDump.h"
 #include "StrictXml.h"
 #include "TempDir.h"
 #include "TrackFixtures.h"
@@ -200,6 +202,7 @@ TEST(SurveyReportContent, BandStatisticsWithTheValuesAtOrAboveTheLimitMarked) {
     const Row rows[] = {
         {"limit", "2.00", "1.00", false, false},
         {"count", "4", "4", false, false},
+        {"non-finite", "0", "0", false, false},
         {"min", "0.50", "0.20", false, false},
         {"max", "3.50", "1.00", true, true}, // 1.00: at the limit is marked
         {"max-time", "2020-03-05 10:10:05", "2020-03-05 10:07:00", false, false},
@@ -506,6 +509,135 @@ TEST(SurveyReportLarge, AWeekAtOneRecordASecondStaysSmallAndKeepsItsSpike) {
     EXPECT_EQ(page.text("//h:table[@id='highest']/h:tbody/h:tr[1]/h:td[4]"), overMark + "50.00");
     EXPECT_NE(html.find("each column of a chart shows the lowest and the highest"),
               std::string::npos);
+}
+
+// One band, one segment, 0.01 degrees north from record to record.
+LoggedTrack wideband(const std::vector<float>& values) {
+    LoggedTrack track;
+    track.probeName = "EZ-1K-73";
+    track.channelCount = 1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        MeasurementRecord r = record({values[i], 0, 0, 0});
+        r.latitude = fromDecimalDegrees(45.5 + 0.01 * double(i), false);
+        r.segmentStart = i == 0;
+        r.gpsTime = recordTime(9, 0, float(i));
+        track.records.push_back(r);
+    }
+    return track;
+}
+
+// What the report shows of values that are huge or no number at all: it is written whole
+// (before, two values of -1e16 sent the chart's axis loop on for ever), each band has its
+// chart or a note saying why not, and the statistics count the finite values alone.
+TEST(SurveyReportHostile, EachBandHasItsChartOrANoteSayingWhyNot) {
+    const float inf = INFINITY, nan = NAN;
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        std::vector<std::string> yLabels; // empty: no chart
+        const char* note;                 // in place of the chart
+        const char *count, *nonFinite;
+        std::string max;
+    };
+    const Case cases[] = {
+        {"two records of -1e16",
+         {-1e16f, -1e16f},
+         {"-10000000000000000", "-5000000000000000", "0"},
+         "",
+         "2",
+         "0",
+         "-10000000272564224.00"},
+        {"values and no numbers",
+         {1.0f, nan, 3.0f},
+         {"0", "1", "2", "3", "4"},
+         "",
+         "2",
+         "1",
+         overMark + std::string("3.00")},
+        {"no number at all",
+         {nan, inf, -inf},
+         {},
+         "No chart for WIDEBAND: none of its values is a finite number.",
+         "0",
+         "3",
+         "\xE2\x80\x94"},
+    };
+    const std::string chart = "//s:svg[contains(@class,'level')]";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Page page(report(wideband(c.values)));
+        ASSERT_TRUE(page.parsed());
+        EXPECT_EQ(page.texts(chart + "/s:text[@text-anchor='end' and not(@class)]"), c.yLabels);
+        EXPECT_EQ(page.count(chart), c.yLabels.empty() ? 0u : 1u);
+        EXPECT_EQ(page.text("//h:p[contains(@class,'no-chart')]"), c.note);
+        EXPECT_EQ(page.statistic("count", 0), c.count);
+        EXPECT_EQ(page.statistic("non-finite", 0), c.nonFinite);
+        EXPECT_EQ(page.statistic("max", 0), c.max);
+        EXPECT_EQ(page.fact("records"), std::to_string(c.values.size()));
+    }
+    const Page italian(report(wideband({nan, nan}), ReportLanguage::Italian));
+    ASSERT_TRUE(italian.parsed());
+    EXPECT_EQ(italian.text("//h:p[contains(@class,'no-chart')]"),
+              "Nessun grafico per WIDEBAND: nessuno dei suoi valori \xC3\xA8 un numero finito.");
+    EXPECT_EQ(italian.text("//h:tr[@class='non-finite']/h:th"),
+              "Valori esclusi (infiniti o non numerici)");
+}
+
+// A memory dump whose probe divisor is a huge negative number: every value is a large
+// negative one. Every band still has its chart, from its lowest value up to zero.
+TEST(SurveyReportHostile, ADumpWithAHugeNegativeDivisorIsCharted) {
+    test::DumpProbe probe;
+    probe.divisor = -1e-30f;
+    test::DumpBuilder dump;
+    dump.block1(probe);
+    dump.addDrive({{45.0, 9.0}, {45.001, 9.0}, {45.002, 9.0}});
+    const LoggedTrack track = fromMemoryDump(dump.bytes());
+    const Page page(report(track));
+    ASSERT_TRUE(page.parsed());
+    const std::string charts = "//s:svg[contains(@class,'level')]";
+    ASSERT_EQ(page.count(charts), 4u);
+    for (std::size_t b = 1; b <= 4; ++b) {
+        const std::vector<std::string> labels =
+            page.texts("(" + charts + ")[" + std::to_string(b) +
+                       "]/s:text[@text-anchor='end' and not(@class)]");
+        ASSERT_FALSE(labels.empty()) << b;
+        EXPECT_LE(labels.size(), 7u) << b;
+        EXPECT_EQ(labels.back(), "0") << b;
+    }
+    EXPECT_EQ(page.count("//h:p[contains(@class,'no-chart')]"), 0u);
+}
+
+// A drive east across the antimeridian, 179.9 E to 179.9 W: 0.2 degrees of longitude on the
+// equator, 22.2 km. The map keeps the route in one piece, the start west of the end, and its
+// scale bar measures kilometres, not half the globe.
+TEST(SurveyReportPictures, ARouteAcrossTheAntimeridianStaysInOnePiece) {
+    LoggedTrack track;
+    track.probeName = "EZ-1K-73";
+    track.channelCount = 1;
+    const double longitudes[] = {179.9, 179.95, -180.0, -179.95, -179.9};
+    for (const double lon : longitudes) {
+        MeasurementRecord r = record({1.0f, 0, 0, 0});
+        r.latitude = fromDecimalDegrees(0.0, false);
+        r.longitude = fromDecimalDegrees(lon, true);
+        r.segmentStart = track.records.empty();
+        r.gpsTime = recordTime(9, 0, float(track.records.size()));
+        track.records.push_back(r);
+    }
+    const Page page(report(track));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.fact("distance"), "22.2" + nbsp + "km");
+    const std::string map = "//s:svg[contains(@class,'map')]";
+    const double startX = std::stod(page.text(map + "//s:circle[@class='start']/@cx"));
+    const double endX = std::stod(page.text(map + "//s:rect[@class='end']/@x")) + 6.0;
+    EXPECT_LT(startX, endX);
+    EXPECT_EQ(page.text(map + "/s:g[@class='scale']/s:text"), "5" + nbsp + "km");
+    // Every point lies between the two.
+    const std::vector<std::string> xs = page.texts(map + "/s:g[@class='points']//s:circle/@cx");
+    EXPECT_EQ(xs.size(), 5u);
+    for (const std::string& x : xs) {
+        EXPECT_GE(std::stod(x), startX);
+        EXPECT_LE(std::stod(x), endX);
+    }
 }
 
 // (A text left out of either language's table is a compiler warning: -Wextra has

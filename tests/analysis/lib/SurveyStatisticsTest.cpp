@@ -1,5 +1,7 @@
 #include "SurveyStatistics.h"
+#include "DumpBuilder.h"
 #include "KmlWriter.h"
+#include "MemoryDump.h"
 #include "TempDir.h"
 #include "TrackFixtures.h"
 
@@ -7,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <vector>
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -108,7 +111,8 @@ TEST(SurveyStatistics, JsonNamesEveryFigure) {
     for (const char* piece :
          {"{\"records\":5,\"segments\":2,\"start\":\"2020-03-05T10:04:00Z\"",
           "\"probe\":\"EZ-4K-72\",\"unit\":\"V/m\",\"bands\":[{\"name\":\"WIDEBAND\",\"limit\":2,"
-          "\"count\":5,\"min\":1,\"max\":5,\"max_at\":{\"time\":\"2020-03-05T10:04:10Z\",\"lat\":",
+          "\"count\":5,\"non_finite\":0,\"min\":1,\"max\":5,"
+          "\"max_at\":{\"time\":\"2020-03-05T10:04:10Z\",\"lat\":",
           "\"mean\":3.2,",
           "\"median\":3,\"p95\":5,\"at_or_above_limit\":4,"
           "\"share_at_or_above_limit\":80,\"distance_at_or_above_limit_m\":",
@@ -154,4 +158,76 @@ TEST(SurveyStatistics, GreatCircleDistances) {
     EXPECT_EQ(greatCircleMetres(45.5, 9.25, 45.5, 9.25), 0.0);
     // Across the antimeridian the short way round.
     EXPECT_NEAR(greatCircleMetres(0, 179.5, 0, -179.5), greatCircleMetres(0, 0, 0, 1), 1e-6);
+}
+
+// What --stats shows of a band whose values are not all numbers (a dump with a divisor of 0
+// gives infinities, and NaN where the count is 0 too): the figures are those of the finite
+// values, and non_finite says how many were left out. Limit 2.
+TEST(SurveyStatistics, OnlyFiniteValuesCount) {
+    const float inf = INFINITY, nan = NAN;
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        const char* json; // the band's figures from "count" to "share_at_or_above_limit"
+    };
+    const Case cases[] = {
+        {"all infinite",
+         {inf, inf, -inf},
+         R"("count":0,"non_finite":3,"min":null,"max":null,"max_at":null,"mean":null,)"
+         R"("rms":null,"median":null,"p95":null,"at_or_above_limit":0,)"
+         R"("share_at_or_above_limit":null)"},
+        {"no number at all",
+         {nan, nan},
+         R"("count":0,"non_finite":2,"min":null,"max":null,"max_at":null,"mean":null,)"
+         R"("rms":null,"median":null,"p95":null,"at_or_above_limit":0,)"
+         R"("share_at_or_above_limit":null)"},
+        {"finite among the others",
+         {1, nan, 4, inf, -inf},
+         R"("count":2,"non_finite":3,"min":1,"max":4,"max_at":{"time":"2020-03-05T10:04:02Z",)"},
+        {"finite among the others, the figures",
+         {1, nan, 4, inf, -inf},
+         R"("mean":2.5,"rms":2.9154759474226504,"median":1,"p95":4,"at_or_above_limit":1,)"
+         R"("share_at_or_above_limit":50)"},
+        {"huge and negative",
+         {-1e16f, -1e16f},
+         R"("count":2,"non_finite":0,"min":-1e+16,"max":-1e+16,)"},
+    };
+    for (const Case& c : cases) {
+        LoggedTrack track;
+        track.probeName = "EZ-1K-73";
+        track.channelCount = 1;
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            track.records.push_back(at(45.0 + 0.01 * double(i), {c.values[i]}, int(i), i == 0));
+        const SurveyStatistics s = surveyStatistics(track, limits);
+        const std::string json = statisticsJson(s);
+        EXPECT_NE(json.find(c.json), std::string::npos) << c.what << "\nin " << json;
+        // Every record is still a point of the map, in a range of its own.
+        std::size_t inRanges = 0;
+        for (const RangeCount& range : s.bands[0].ranges)
+            inRanges += range.count;
+        EXPECT_EQ(inRanges, c.values.size() - 1) << c.what << ": all but the segment's opener";
+    }
+}
+
+// A memory dump whose probe divisor is 0: twenty records, every value infinite. Nothing is at or
+// above the limit, and nothing has a figure.
+TEST(SurveyStatistics, ADumpWithADivisorOfZeroHasNoFigures) {
+    DumpProbe probe;
+    probe.divisor = 0.0f;
+    DumpBuilder dump;
+    dump.block1(probe);
+    std::vector<std::pair<double, double>> drive;
+    for (int i = 0; i < 20; ++i)
+        drive.emplace_back(45.0 + 0.001 * i, 9.0);
+    dump.addDrive(drive);
+    const LoggedTrack track = fromMemoryDump(dump.bytes());
+    const SurveyStatistics s = surveyStatistics(track, limits);
+    ASSERT_EQ(s.records, 20u);
+    ASSERT_EQ(s.bands.size(), 4u);
+    for (const BandStatistics& band : s.bands) {
+        EXPECT_EQ(band.count, 0u) << band.name;
+        EXPECT_EQ(band.nonFinite, 20u) << band.name;
+        EXPECT_FALSE(band.min || band.max || band.mean || band.shareAtOrAboveLimit) << band.name;
+        EXPECT_EQ(band.atOrAboveLimit, 0u) << band.name;
+    }
 }

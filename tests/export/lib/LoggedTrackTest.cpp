@@ -1,6 +1,14 @@
 #include "LoggedTrack.h"
+#include "DumpBuilder.h"
+#include "LoggedText.h"
+#include "LoggedTextParser.h"
+#include "MemoryDump.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace kestrova;
 
@@ -129,4 +137,96 @@ TEST(LoggedTrack, SpreadingCrossesTheEquatorAndTheMeridian) {
     EXPECT_NEAR(lon(t.records[1]), -0.0001, 1e-12);
     EXPECT_EQ(t.records[2].latitude.hemisphere, South);
     EXPECT_EQ(t.records[2].longitude.hemisphere, East);
+}
+
+// Spreading takes the short way round: records logged at 179.9 E before a fix at 179.9 W lie
+// on the 0.2 degrees between, never round the globe.
+TEST(LoggedTrack, SpreadingCrossesTheAntimeridianTheShortWay) {
+    LoggedTrack t;
+    for (int i = 0; i < 4; ++i)
+        t.appendRecord(at(10.0, 179.9), false);
+    t.appendRecord(at(10.0, -179.9), false);
+    t.finishTrack();
+    ASSERT_EQ(t.records.size(), 5u);
+    const double expected[] = {179.9, 179.94, 179.98, -179.98, -179.9};
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_NEAR(lon(t.records[k]), expected[k], 1e-9) << k;
+    EXPECT_EQ(t.positionsOutOfRange, 0u);
+}
+
+namespace {
+
+// One component of a logged position: degrees, minutes in 0.0001 minute, south or west.
+struct Component {
+    int degrees;
+    int units;
+    bool southOrWest;
+};
+
+// The component as a $GPRMC field: ddmm.mmmm or dddmm.mmmm.
+std::string rmcField(const Component& c, int degreeDigits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%02d.%04d", degreeDigits, c.degrees, c.units / 10000,
+                  c.units % 10000);
+    return text;
+}
+
+std::string rmcAtComponents(const Component& lat, const Component& lon) {
+    return "$GPRMC,090703.00,A," + rmcField(lat, 2) + (lat.southOrWest ? ",S," : ",N,") +
+           rmcField(lon, 3) + (lon.southOrWest ? ",W," : ",E,") + "10.0,45.0,050320,,,A*00";
+}
+
+test::DumpCoordinate dumpComponent(const Component& c) {
+    return test::DumpCoordinate::of(static_cast<std::uint8_t>(c.degrees),
+                                    static_cast<std::uint8_t>(c.units / 10000),
+                                    static_cast<std::uint16_t>(c.units % 10000), c.southOrWest);
+}
+
+} // namespace
+
+// A fix at no place on the Earth (a latitude past 90 or a longitude past 180 degrees, as a
+// receiver or a damaged dump can log) counts as a record without a fix, and the track
+// counts it. The session log and the memory dump follow the one rule: between two good
+// fixes, the track keeps the record or drops it alike from both.
+TEST(LoggedTrack, PositionsOutsideTheEarthAreNoFixInBothReaders) {
+    struct Case {
+        const char* what;
+        Component lat, lon;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"latitude 99.99999", {99, 599999, false}, {9, 150000, false}, false},
+        {"longitude 255.99999", {45, 300000, false}, {255, 599999, false}, false},
+        {"latitude a hair past 90 N", {89, 600001, false}, {9, 150000, false}, false},
+        {"longitude a hair past 180 W", {45, 300000, false}, {180, 1, true}, false},
+        {"the south pole", {90, 0, true}, {9, 150000, false}, true},
+        {"the antimeridian from the west", {45, 300000, false}, {180, 0, true}, true},
+        {"the antimeridian from the east", {45, 300000, true}, {179, 599999, false}, true},
+    };
+    const Component goodLat{45, 310000, false}, goodLon{9, 160000, false};
+    const Component nextLat{45, 320000, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log = test::probeAnswer +
+                                test::blockLine(rmcAtComponents(goodLat, goodLon)) +
+                                test::blockLine(rmcAtComponents(c.lat, c.lon)) +
+                                test::blockLine(rmcAtComponents(nextLat, goodLon));
+        test::DumpRecord first, odd, next;
+        first.latitude = dumpComponent(goodLat);
+        first.longitude = dumpComponent(goodLon);
+        odd.latitude = dumpComponent(c.lat);
+        odd.longitude = dumpComponent(c.lon);
+        next.latitude = dumpComponent(nextLat);
+        next.longitude = dumpComponent(goodLon);
+        const std::string dump = test::DumpBuilder().add(first).add(odd).add(next).bytes();
+
+        for (const LoggedTrack& track : {fromText(log), fromMemoryDump(dump)}) {
+            EXPECT_EQ(track.records.size(), c.kept ? 3u : 2u);
+            EXPECT_EQ(track.positionsOutOfRange, c.kept ? 0u : 1u);
+            for (const MeasurementRecord& r : track.records) {
+                EXPECT_LE(std::abs(lat(r)), 90.0);
+                EXPECT_LE(std::abs(lon(r)), 180.0);
+            }
+        }
+    }
 }
