@@ -1,4 +1,5 @@
 #include "DataFolder.h"
+#include "SettingsFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,9 +15,26 @@ namespace kestrova {
 namespace {
 
 // Without HOME, Qt takes the file-system root as the home folder and "/Documents" as the
-// documents folder: a folder made there would belong to whoever ran the program first.
-// The reasons are kept in English: the splash runs before the user's language is loaded.
+// documents folder: a folder made there would belong to whoever ran the program first. A
+// HOME that names no existing folder is refused too: the folders would be made wherever it
+// points. The reasons are kept in English: the splash runs before the user's language is
+// loaded.
 QString refusalOf(const QString& documentsFolder) {
+#ifndef Q_OS_WIN
+    switch (homeFolderState(qgetenv("HOME"))) {
+    case HomeFolder::Unset:
+        return QStringLiteral(
+            QT_TRANSLATE_NOOP("ViewerUi", "no documents folder: HOME is not set"));
+    case HomeFolder::Root:
+        return QStringLiteral(QT_TRANSLATE_NOOP(
+            "ViewerUi", "no documents folder: the home folder is the file-system root"));
+    case HomeFolder::NoFolder:
+        return QStringLiteral(
+            QT_TRANSLATE_NOOP("ViewerUi", "no documents folder: HOME names no existing folder"));
+    case HomeFolder::Usable:
+        break;
+    }
+#endif
     const QString documents = QDir::cleanPath(documentsFolder);
     const bool atRoot =
         !documents.isEmpty() &&
@@ -24,11 +42,6 @@ QString refusalOf(const QString& documentsFolder) {
          (QDir(QDir::homePath()).isRoot() && QDir(QFileInfo(documents).absolutePath()).isRoot()));
     if (!documents.isEmpty() && !atRoot)
         return QString();
-#ifndef Q_OS_WIN
-    if (qEnvironmentVariableIsEmpty("HOME"))
-        return QStringLiteral(
-            QT_TRANSLATE_NOOP("ViewerUi", "no documents folder: HOME is not set"));
-#endif
     if (atRoot)
         return QStringLiteral(QT_TRANSLATE_NOOP(
             "ViewerUi", "no documents folder: the home folder is the file-system root"));

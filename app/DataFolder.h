@@ -16,8 +16,9 @@ QString& dataFolderProblem();
 // returns that path without a trailing separator. When the folder cannot be created or
 // written to, problem (when given) receives why; the path is returned all the same, and
 // later file operations in the folder fail and report in their own place. A documents
-// folder that is empty or lies in a home folder that is the file-system root (HOME not
-// set) is refused: nothing is created at the root.
+// folder that is empty or lies in a home folder that is the file-system root is refused,
+// and so is any folder while HOME is not usable (unset, or no existing absolute folder:
+// see homeFolderState): nothing is created at the root, nor where a broken HOME points.
 QString createDataFolder(const QString& documentsFolder, QString* problem = nullptr);
 
 } // namespace kestrova

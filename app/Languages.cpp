@@ -60,7 +60,7 @@ QString readLanguageSetting(const QString& path) {
 }
 
 void writeLanguageSetting(const QString& path, const QString& code) {
-    if (isNonRegularEntry(path))
+    if (!settingsWritable() || isNonRegularEntry(path))
         return;
     prepareSettingsFile(path);
     QSettings settings(path, QSettings::IniFormat);

@@ -34,6 +34,7 @@ void switchQtTranslator(QTranslator& translator, const QString& code);
 QString readLanguageSetting(const QString& path);
 // Written to disk at once when the file is writable; a read-only file is left alone, and
 // so is an entry that is no regular file (the system language is taken at each start).
+// Without a home folder nothing is written (see settingsWritable).
 void writeLanguageSetting(const QString& path, const QString& code);
 
 } // namespace kestrova

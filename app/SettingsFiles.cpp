@@ -2,17 +2,21 @@
 
 #include "Qt5IniText.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -28,6 +32,7 @@ namespace {
 // written: QSettings would open it, and a FIFO would hold the program there. Nor is a file
 // in a folder that does not exist: QSettings would make the missing folders when writing,
 // and the data folder is made, or refused (at the file-system root), in one place only.
+// Nor is anything written while settings are not writable (no home folder).
 class IniFile {
 public:
     explicit IniFile(const QString& path) : path_(path) {
@@ -43,7 +48,7 @@ public:
     }
     // Replaces any spelling of the key by this one.
     void setValue(const QString& key, const QVariant& value) {
-        if (!settings_)
+        if (!settings_ || !settingsWritable())
             return;
         for (const QString& k : settings_->allKeys())
             if (k != key && k.compare(key, Qt::CaseInsensitive) == 0)
@@ -51,7 +56,7 @@ public:
         settings_->setValue(key, value);
     }
     void sync() {
-        if (!settings_)
+        if (!settings_ || !settingsWritable())
             return;
         syncInQt5Form(*settings_);
     }
@@ -95,11 +100,13 @@ void traceReplaced(const IniFile& ini, const char* key, const QString& value, do
 }
 
 // A limit or a distance the checks could never compare against (not a number, infinite,
-// zero or below) reads as the value a new file gets.
-float positiveOr(IniFile& ini, const char* key, float fallback) {
+// zero or below), or one above what the program can show, reads as the value a new file
+// gets.
+float positiveOr(IniFile& ini, const char* key, float fallback,
+                 float largest = std::numeric_limits<float>::max()) {
     const QVariant raw = ini.value(QLatin1String(key));
     const float value = floatOf(raw);
-    if (std::isfinite(value) && value > 0.0f)
+    if (std::isfinite(value) && value > 0.0f && value <= largest)
         return value;
     traceReplaced(ini, key, shownValue(raw), static_cast<double>(fallback));
     return fallback;
@@ -116,8 +123,10 @@ std::filesystem::path fileSystemPath(const QString& path) {
 } // namespace
 
 bool isNonRegularEntry(const QString& path) {
+    // A link that leads nowhere (dangling, or in a loop) counts too: a write through it
+    // would make a file wherever it points.
     const QFileInfo entry(path);
-    return entry.exists() && !entry.isFile();
+    return (entry.exists() || entry.isSymLink()) && !entry.isFile();
 }
 
 namespace {
@@ -372,10 +381,11 @@ AlarmLimits readLimitsFile(const QString& path) {
     l.bandNumber = intOf(ini.value("BandNumber"));
     if (l.checkCode == settingsMarker) {
         const float fresh = defaultLimits(0, 0, QString()).wbLimit;
-        l.wbLimit = positiveOr(ini, "WbLimit", fresh);
-        l.e2Limit = positiveOr(ini, "E2Limit", fresh);
-        l.e3Limit = positiveOr(ini, "E3Limit", fresh);
-        l.e4Limit = positiveOr(ini, "E4Limit", fresh);
+        // As usableLimit() has it.
+        l.wbLimit = positiveOr(ini, "WbLimit", fresh, largestLimit);
+        l.e2Limit = positiveOr(ini, "E2Limit", fresh, largestLimit);
+        l.e3Limit = positiveOr(ini, "E3Limit", fresh, largestLimit);
+        l.e4Limit = positiveOr(ini, "E4Limit", fresh, largestLimit);
     } else {
         // A foreign file is replaced whole by the probe set-up rule: read as it stands.
         l.wbLimit = floatOf(ini.value("WbLimit"));
@@ -434,6 +444,80 @@ AlarmLimits loadLimits(const QString& path, int probeIndex, int bandCount, const
     AlarmLimits l = defaultLimits(probeIndex, bandCount, unit);
     writeLimitsFile(path, l);
     return l;
+}
+
+bool usableLimit(float limit) {
+    return std::isfinite(limit) && limit > 0.0f && limit <= largestLimit;
+}
+
+HomeFolder homeFolderState(const QByteArray& home) {
+    if (home.isEmpty())
+        return HomeFolder::Unset;
+    const QString path = QFile::decodeName(home);
+    const QFileInfo folder(path);
+    if (!folder.isAbsolute() || !folder.isDir())
+        return HomeFolder::NoFolder;
+    if (QDir(path).isRoot() || QDir(folder.canonicalFilePath()).isRoot())
+        return HomeFolder::Root;
+    return HomeFolder::Usable;
+}
+
+bool settingsWritable() {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    const HomeFolder home = homeFolderState(qgetenv("HOME"));
+    if (home == HomeFolder::Usable)
+        return true;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        const char* why = home == HomeFolder::Unset  ? "HOME is not set"
+                          : home == HomeFolder::Root ? "the home folder is the file-system root"
+                                                     : "HOME names no existing folder";
+        qWarning().nospace() << "no home folder (" << why
+                             << "): the settings' defaults are used and no settings are written";
+    }
+    return false;
+#endif
+}
+
+QString userSettingsPath() {
+    if (!settingsWritable())
+        return QString();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty())
+        return QString();
+    // Named as QSettings names an application's own file, so the choices made before are
+    // found where they were kept.
+    QString organisation = QCoreApplication::organizationName();
+    if (organisation.isEmpty())
+        organisation = QStringLiteral("Unknown Organization");
+    return folder + QLatin1Char('/') + organisation + QLatin1Char('/') +
+           QCoreApplication::applicationName() + QStringLiteral(".conf");
+}
+
+QVariant userSetting(const QString& key) {
+    const QString path = userSettingsPath();
+    if (path.isEmpty())
+        return QVariant();
+    IniFile ini(path);
+    return ini.value(key);
+}
+
+void setUserSetting(const QString& key, const QVariant& value) {
+    const QString path = userSettingsPath();
+    if (path.isEmpty())
+        return;
+    // The folder is made here, unlike the data folder's files: the configuration folder is
+    // the system's, and a fresh account may not have the program's folder in it yet.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        qWarning() << "settings file" << path << ": its folder cannot be made";
+        return;
+    }
+    IniFile ini(path);
+    ini.setValue(key, value);
+    ini.sync();
 }
 
 QString shownUnit(const QString& unit) {

@@ -4,15 +4,26 @@
 #include "ui_LimitsDialog.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 namespace kestrova {
 
 namespace {
 
+// What the fields have room for: four digits before the point, three after it.
+bool fitsTheFields(double limit) {
+    return std::isfinite(limit) && std::fabs(limit) <= static_cast<double>(largestLimit);
+}
+
+// A record holding more than the fields show (neither the limits file nor this dialog
+// gives one) shows a new file's limit.
 QString limitText(float limit) {
+    if (!fitsTheFields(limit))
+        limit = defaultLimits(0, 0, QString()).wbLimit;
     return QString::number(static_cast<double>(limit), 'f', 3);
 }
 
@@ -74,12 +85,17 @@ float LimitsDialog::limitFromText(QString text) {
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     // QString's conversion is the C locale's whatever the program's default locale is.
-    const float value = text.toFloat(&ok);
-    return ok ? value : 0.0f;
+    const double value = text.toDouble(&ok);
+    // Checked as a double: a float cannot hold every number typed.
+    if (ok && fitsTheFields(value))
+        return static_cast<float>(value);
+    if (ok)
+        qDebug().noquote() << "limit" << text << "is more than the fields show; taken as 0";
+    return 0.0f;
 }
 
 void LimitsDialog::on_buttonBox_accepted() {
-    // The hidden band rows are read too: with a one-band probe they give 0, unused there.
+    // The hidden band rows are read too; with a one-band probe their limits are unused.
     limits_.wbLimit = limitFromText(ui_->leLmtWb->text());
     limits_.e2Limit = limitFromText(ui_->leLmtE2->text());
     limits_.e3Limit = limitFromText(ui_->leLmtE3->text());

@@ -28,7 +28,9 @@ public:
     // row alone, 250 for all four, or more where the fonts need it).
     void fillLimitsDialog();
 
-    // C-locale number; a decimal comma counts as a point; text that does not convert is 0.
+    // C-locale number; a decimal comma counts as a point; text that does not convert is 0,
+    // and so is a number the fields cannot show (infinite, not a number, or beyond
+    // largestLimit either way), traced in the debug output.
     static float limitFromText(QString text);
 
     Ui::LimitsDialog* ui() const { return ui_.get(); }

@@ -2,6 +2,7 @@
 
 #include "SerialDeviceDriver.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLibrary>
 
@@ -19,8 +20,20 @@ constexpr std::size_t descriptionSize = 64;
 // between the count and the listing: a driver may then write one more than counted.
 constexpr std::size_t spareDescriptions = 8;
 
-template <typename Fn> void resolve(QLibrary& library, const char* name, Fn& slot) {
+// Fills the slot; the first entry point the library lacks is named in `missing`.
+template <typename Fn>
+void resolve(QLibrary& library, const char* name, Fn& slot, QString& missing) {
     slot = reinterpret_cast<Fn>(library.resolve(name));
+    if (!slot && missing.isEmpty())
+        missing = QCoreApplication::translate("ViewerUi", "It lacks the entry point %1.")
+                      .arg(QLatin1String(name));
+}
+
+// Where the "Cannot open USB" box and the debug output say which library failed and why.
+QString libraryProblem(const QString& library, const QString& reason) {
+    return QCoreApplication::translate("ViewerUi", "The USB driver library %1 cannot be used:")
+               .arg(library) +
+           QLatin1Char('\n') + reason;
 }
 
 } // namespace
@@ -52,26 +65,45 @@ int FtdiPort::loadLibrary() {
     case LinkDriver::Kind::D2xxLibrary:
         break;
     }
+    libraryProblem_.clear();
     auto loaded = std::make_unique<QLibrary>(driver_.libraryPath);
     if (!loaded->load()) {
-        qDebug() << "Cannot load the USB driver library" << driver_.libraryPath << ":"
-                 << loaded->errorString();
+        // The loader's words carry its own reason (dlerror() on Linux): no such file, a
+        // file of another architecture, a missing dependency.
+        libraryProblem_ = libraryProblem(driver_.libraryPath, loaded->errorString());
+        qDebug().noquote() << libraryProblem_;
         return PortNoLibrary;
     }
     library = std::move(loaded);
-    resolve(*library, "FT_Write", entry.write);
-    resolve(*library, "FT_Read", entry.read);
-    resolve(*library, "FT_Open", entry.open);
-    resolve(*library, "FT_OpenEx", entry.openEx);
-    resolve(*library, "FT_ListDevices", entry.listDevices);
-    resolve(*library, "FT_Close", entry.close);
-    resolve(*library, "FT_ResetDevice", entry.resetDevice);
-    resolve(*library, "FT_Purge", entry.purge);
-    resolve(*library, "FT_SetTimeouts", entry.setTimeouts);
-    resolve(*library, "FT_GetQueueStatus", entry.getQueueStatus);
-    resolve(*library, "FT_SetBaudRate", entry.setBaudRate);
-    resolve(*library, "FT_SetDataCharacteristics", entry.setDataCharacteristics);
+    d2xx::EntryPoints found{};
+    QString missing;
+    resolve(*library, "FT_Write", found.write, missing);
+    resolve(*library, "FT_Read", found.read, missing);
+    resolve(*library, "FT_Open", found.open, missing);
+    resolve(*library, "FT_OpenEx", found.openEx, missing);
+    resolve(*library, "FT_ListDevices", found.listDevices, missing);
+    resolve(*library, "FT_Close", found.close, missing);
+    resolve(*library, "FT_ResetDevice", found.resetDevice, missing);
+    resolve(*library, "FT_Purge", found.purge, missing);
+    resolve(*library, "FT_SetTimeouts", found.setTimeouts, missing);
+    resolve(*library, "FT_GetQueueStatus", found.getQueueStatus, missing);
+    resolve(*library, "FT_SetBaudRate", found.setBaudRate, missing);
+    resolve(*library, "FT_SetDataCharacteristics", found.setDataCharacteristics, missing);
+    if (!missing.isEmpty()) {
+        // Some other library (a wrong path, a look-alike name): none of it is called, so
+        // every later step fails cleanly, as without a library.
+        libraryProblem_ = libraryProblem(driver_.libraryPath, missing);
+        qDebug().noquote() << libraryProblem_;
+        return PortNoLibrary;
+    }
+    entry = found;
     return PortOk;
+}
+
+QString FtdiPort::problem() const {
+    if (driver_.kind == LinkDriver::Kind::SerialDevice)
+        return SerialDeviceDriver::openProblem();
+    return libraryProblem_;
 }
 
 int FtdiPort::findDevice() {

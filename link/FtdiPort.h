@@ -49,7 +49,13 @@ public:
     // The vendor library's name for this platform.
     static QString defaultLibraryName();
 
+    // PortNoLibrary when the library does not load or lacks one of the twelve entry
+    // points; none of it is then called, and problem() tells why.
     int loadLibrary();
+    // Why the driver could not be used, for the "Cannot open USB" box and the debug
+    // output; empty when nothing went wrong. A library: its name and the loader's reason,
+    // or the first entry point it lacks. The serial driver: its openProblem().
+    QString problem() const;
     int findDevice();
     int openDevice();
     int closeDeviceChecked();
@@ -89,6 +95,7 @@ public:
 
 private:
     LinkDriver driver_;
+    QString libraryProblem_;
     bool deviceOpen_ = false; // a handle was opened and not closed since
 };
 

@@ -1,8 +1,7 @@
 #include "MapSettings.h"
 
 #include "OnlineTiles.h"
-
-#include <QSettings>
+#include "SettingsFiles.h"
 
 namespace kestrova {
 
@@ -14,29 +13,35 @@ const QString shownKey = QStringLiteral("map/shown");
 
 } // namespace
 
+// Each goes through the user's settings file with the checks every settings file gets: a
+// FIFO or a folder in its place reads as missing instead of holding the start, and without
+// a home folder the defaults hold and nothing is written.
+
 QString MapSettings::baseMap() {
-    return QSettings().value(baseMapKey, QStringLiteral("none")).toString();
+    const QVariant setting = userSetting(baseMapKey);
+    return setting.isValid() ? setting.toString() : QStringLiteral("none");
 }
 
 void MapSettings::setBaseMap(const QString& setting) {
-    QSettings().setValue(baseMapKey, setting);
+    setUserSetting(baseMapKey, setting);
 }
 
 QString MapSettings::onlineTemplate() {
-    const QString address = QSettings().value(templateKey).toString().trimmed();
+    const QString address = userSetting(templateKey).toString().trimmed();
     return address.isEmpty() ? OnlineTiles::defaultTemplate() : address;
 }
 
 void MapSettings::setOnlineTemplate(const QString& address) {
-    QSettings().setValue(templateKey, address);
+    setUserSetting(templateKey, address);
 }
 
 bool MapSettings::mapShown() {
-    return QSettings().value(shownKey, true).toBool();
+    const QVariant shown = userSetting(shownKey);
+    return shown.isValid() ? shown.toBool() : true;
 }
 
 void MapSettings::setMapShown(bool shown) {
-    QSettings().setValue(shownKey, shown);
+    setUserSetting(shownKey, shown);
 }
 
 } // namespace kestrova

@@ -5,9 +5,9 @@
 
 namespace kestrova {
 
-// What the user chose for the map, kept in the program's settings (the user's configuration
-// folder): the base map, the tile address used when online is chosen, and whether the
-// monitoring window shows the map.
+// What the user chose for the map, kept in the user's settings file (userSettingsPath(): the
+// user's configuration folder): the base map, the tile address used when online is chosen,
+// and whether the monitoring window shows the map.
 class MapSettings {
 public:
     // "none", a tile address template or an .mbtiles file (see TileSourceFactory);

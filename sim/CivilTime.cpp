@@ -1,5 +1,7 @@
 #include "CivilTime.h"
 
+#include <string>
+
 namespace kestrova::sim {
 
 namespace {
@@ -81,6 +83,12 @@ std::optional<CivilTime> parseDayMonthYearTime(std::string_view text) {
         t.minute > 59 || t.second > 59)
         return std::nullopt;
     return t;
+}
+
+std::optional<CivilTime> parseDayMonthYear(std::string_view text) {
+    if (text.size() != 8)
+        return std::nullopt;
+    return parseDayMonthYearTime(std::string(text) + " 00:00:00");
 }
 
 } // namespace kestrova::sim

@@ -25,5 +25,7 @@ CivilTime fromMillis(std::int64_t millis);
 
 // "dd/MM/yy hh:mm:ss" (two-digit years are 20yy), the way the instrument writes its clock.
 std::optional<CivilTime> parseDayMonthYearTime(std::string_view text);
+// "dd/MM/yy", the way the instrument writes its firmware and calibration dates; midnight.
+std::optional<CivilTime> parseDayMonthYear(std::string_view text);
 
 } // namespace kestrova::sim

@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kestrova::sim;
@@ -26,6 +28,19 @@ extern "C" void requestStop(int) {
     const char byte = 's';
     [[maybe_unused]] const ssize_t ignored = write(stopPipe[1], &byte, 1);
     errno = saved;
+}
+
+// A test log must be writable before the first command comes: a log that fails later
+// would lose what the test looks for without a word. Opened once to append (made when
+// missing) and closed; never waits, not even on a FIFO without a reader.
+bool appendable(const std::string& path, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    return true;
 }
 
 void usage(std::ostream& out) {
@@ -50,10 +65,24 @@ int main(int argc, char** argv) {
         else
             arguments.emplace_back(argv[i]);
     }
-    const ParsedOptions parsed = optionsFromArguments(arguments);
+    ParsedOptions parsed = optionsFromArguments(arguments);
     if (parsed.help) {
         usage(std::cout);
         return 0;
+    }
+    for (std::string& problem : servingProblems(parsed.options))
+        parsed.errors.push_back(std::move(problem));
+    if (parsed.errors.empty()) {
+        // Made only when it will be used: a refused start leaves no files behind.
+        const std::pair<const char*, const std::string*> logs[] = {
+            {"--command-log", &parsed.options.commandLog},
+            {"--block-log", &parsed.options.blockLog}};
+        for (const auto& [name, path] : logs) {
+            std::string why;
+            if (!path->empty() && !appendable(*path, why))
+                parsed.errors.push_back(std::string(name) + "=" + *path +
+                                        ": cannot be written: " + why);
+        }
     }
     if (!parsed.errors.empty()) {
         for (const std::string& e : parsed.errors)

@@ -2,8 +2,10 @@
 
 #include "CivilTime.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 namespace kestrova::sim {
@@ -353,6 +355,42 @@ std::string optionsHelp(bool environmentNames) {
         out += left + wrapped(o.help, 70, 30) + "\n";
     }
     return out;
+}
+
+std::vector<std::string> servingProblems(const SimulatorOptions& o) {
+    std::vector<std::string> problems;
+    const auto refuse = [&problems](const char* name, const std::string& value,
+                                    const char* expected) {
+        problems.push_back(std::string("--") + name + "=" + value + ": " + expected);
+    };
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string& probe = o.probeModel;
+    if (!(probe.size() == 8 && capital(probe[0]) && capital(probe[1]) && probe[2] == '-' &&
+          probe[3] >= '1' && probe[3] <= '4' && probe[4] == 'K' && probe[5] == '-' &&
+          digit(probe[6]) && digit(probe[7])))
+        refuse("probe", probe,
+               "expects a probe model such as EZ-4K-72: two capital letters, '-', the band "
+               "count 1 to 4, 'K', '-', two digits");
+    const bool unitShaped = !o.unit.empty() && o.unit.size() <= 8 &&
+                            std::all_of(o.unit.begin(), o.unit.end(), [&](char c) {
+                                return capital(c) || (c >= 'a' && c <= 'z') || digit(c) || c == '/';
+                            });
+    if (!unitShaped)
+        refuse("unit", o.unit,
+               "expects a unit such as V/m, A/m, mT, kV/m or uT: 1 to 8 ASCII letters, digits "
+               "and '/'");
+    if (!parseDayMonthYear(o.firmwareDate))
+        refuse("firmware-date", o.firmwareDate, "expects a date dd/MM/yy");
+    if (!parseDayMonthYear(o.calibrationDate))
+        refuse("calibration", o.calibrationDate, "expects a date dd/MM/yy");
+    if (o.fieldMin > o.fieldMax) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g above --field-max=%g", o.fieldMin, o.fieldMax);
+        problems.push_back(std::string("--field-min=") + range +
+                           ": the lowest field value cannot exceed the highest");
+    }
+    return problems;
 }
 
 ParsedOptions optionsFromEnvironment(const std::function<const char*(const char*)>& lookup) {

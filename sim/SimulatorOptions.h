@@ -126,6 +126,15 @@ struct ParsedOptions {
     bool help = false;               // "--help" or "-h" was given
 };
 
+// What q470-sim refuses before it serves, beyond each option's own check: a probe model
+// not shaped as the instrument names its probes (two capital letters, '-', the band count
+// 1 to 4, 'K', '-', two digits: "EZ-4K-72"), a unit other than 1 to 8 ASCII letters,
+// digits and '/' (the probes' own: V/m, A/m, mT, kV/m, uT), a firmware or calibration date
+// that is no date "dd/MM/yy", and field-min above field-max. One message a refusal, in the
+// parsers' form ("--probe=EZ: expects ..."). The library takes its environment as it
+// stands, so a program test can make it answer what an unknown or damaged instrument would.
+std::vector<std::string> servingProblems(const SimulatorOptions& options);
+
 // Reads every option of the table through lookup (getenv, or a map in a test); an unset
 // or empty variable leaves the default.
 ParsedOptions optionsFromEnvironment(const std::function<const char*(const char*)>& lookup);

@@ -1,17 +1,25 @@
 #include "SettingsFiles.h"
 #include "FileBytes.h"
 #include "HangGuard.h"
+#include "Languages.h"
 #include "TempDir.h"
 #include "window/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 using namespace kestrova;
 using kestrova::test::HangGuard;
@@ -25,6 +33,23 @@ namespace {
 QString pathIn(const TempDir& dir, const char* name) {
     return QString::fromStdString(dir.file(name));
 }
+
+// The settings are written only under a usable home folder: these tests run under a
+// temporary one, whatever HOME the machine gives them.
+class TemporaryHome : public ::testing::Environment {
+public:
+    void SetUp() override {
+        home = std::make_unique<TempDir>();
+        qputenv("HOME", QFile::encodeName(QString::fromStdString(home->path().string())));
+    }
+    void TearDown() override { home.reset(); }
+
+private:
+    std::unique_ptr<TempDir> home;
+};
+
+[[maybe_unused]] ::testing::Environment* const temporaryHome =
+    ::testing::AddGlobalTestEnvironment(new TemporaryHome);
 
 int countOf(const std::string& text, const std::string& what) {
     int n = 0;
@@ -156,6 +181,8 @@ TEST(SettingsFiles, EntriesThatAreNoRegularFileAreSetAsideUnopened) {
          },
          fs::file_type::symlink},
         {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         fs::file_type::symlink},
+        {"dangling link", [](const std::string& p) { fs::create_symlink(p + ".gone", p); },
          fs::file_type::symlink},
     };
     for (const Case& c : cases) {
@@ -295,6 +322,11 @@ TEST(SettingsFiles, UnusableLimitsReadAsANewFilesValues) {
                   200.0f},
              Case{"text and missing", "BandNumber=4\nWbLimit=high\n", 4, 200.0f, 200.0f},
              Case{"band number -7", "BandNumber=-7\nWbLimit=3\nE2Limit=3\n", -7, 3.0f, 3.0f},
+             // The limits dialog shows four digits before the point: 1e30 would need 31.
+             Case{"the largest and just above it",
+                  "BandNumber=4\nWbLimit=9999.999\nE2Limit=10000\n", 4, 9999.999f, 200.0f},
+             Case{"far above the largest", "BandNumber=4\nWbLimit=1e30\nE2Limit=3.4e38\n", 4,
+                  200.0f, 200.0f},
          }) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -419,8 +451,7 @@ TEST(SettingsFiles, DamagedStoredValuesAreSetAsideNotRead) {
              // Raw NUL bytes behind a backslash: the INI reader saw another type than a
              // reading of the escapes would (found by fuzzing).
              Case{"raw control bytes in a variant",
-                  std::string("[General]\nSampleDistance=@Variant(\\\0\0\0\0001)\n", 42) +
-                      marker,
+                  std::string("[General]\nSampleDistance=@Variant(\\\0\0\0\0001)\n", 42) + marker,
                   true},
              // What the program writes: a float (Qt 4 type 135) and plain text.
              Case{"float",
@@ -478,4 +509,179 @@ TEST(SettingsFiles, WhatTheProgramWritesIsNeverSetAside) {
     EXPECT_EQ(readLimitsFile(limitsPath).wbLimit, 1.25f);
     EXPECT_FALSE(QFileInfo::exists(settings + ".bad"));
     EXPECT_FALSE(QFileInfo::exists(limitsPath + ".bad"));
+}
+
+namespace {
+
+// A temporary HOME with its configuration folder, and the program's names, as the program
+// runs; the environment and names are put back afterwards.
+class UserSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedHome = qgetenv("HOME");
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+        savedOrganisation = QCoreApplication::organizationName();
+        savedApplication = QCoreApplication::applicationName();
+        qputenv("HOME", QFile::encodeName(QString::fromStdString(home.path().string())));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(QString::fromStdString(home.file(".config"))));
+        QCoreApplication::setOrganizationName(QStringLiteral("Tavrin-VQ"));
+        QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+    }
+    void TearDown() override {
+        qputenv("HOME", savedHome);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QCoreApplication::setOrganizationName(savedOrganisation);
+        QCoreApplication::setApplicationName(savedApplication);
+    }
+
+    std::string settingsFile() const { return home.file(".config/Tavrin-VQ/Kestrova.conf"); }
+
+    TempDir home;
+    QByteArray savedHome, savedConfig;
+    QString savedOrganisation, savedApplication;
+};
+
+} // namespace
+
+// The map's choices stay where the program kept them before: the file QSettings names for
+// the application, in the same INI form both ways, keys matched without regard to case.
+TEST_F(UserSettings, KeptWhereTheSettingsClassKeepsThem) {
+    EXPECT_EQ(userSettingsPath().toStdString(), settingsFile());
+    EXPECT_EQ(userSettingsPath(), QSettings().fileName());
+
+    EXPECT_FALSE(userSetting("map/baseMap").isValid());
+    setUserSetting("map/baseMap", QStringLiteral("/maps/town.mbtiles"));
+    setUserSetting("map/shown", false);
+    EXPECT_EQ(userSetting("map/baseMap").toString(), "/maps/town.mbtiles");
+    EXPECT_FALSE(userSetting("map/shown").toBool());
+    {
+        QSettings asBefore;
+        EXPECT_EQ(asBefore.value("map/baseMap").toString(), "/maps/town.mbtiles");
+    }
+
+    writeFile(settingsFile(), "[Map]\nBaseMap=none\nSHOWN=true\n");
+    EXPECT_EQ(userSetting("map/baseMap").toString(), "none");
+    EXPECT_TRUE(userSetting("map/shown").toBool());
+}
+
+// Whatever is in the settings file's place, reading and writing come back at once: an
+// entry that is no regular file is set aside as in the data folder and the choice then
+// written into a regular file; an unreadable one reads as missing.
+TEST_F(UserSettings, EntriesOfEveryKindNeverHoldTheProgram) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool setAside; // kept as "<file>.bad", a regular file written in its place
+    };
+    const Case cases[] = {
+        {"regular file", [](const std::string& p) { writeFile(p, "[General]\nother=1\n"); }, false},
+        {"FIFO", [](const std::string& p) { ASSERT_TRUE(makeFifo(p)); }, true},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, true},
+        {"link to a FIFO",
+         [](const std::string& p) {
+             ASSERT_TRUE(makeFifo(p + ".target"));
+             fs::create_symlink(p + ".target", p);
+         },
+         true},
+        {"link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         true},
+        {"dangling link", [](const std::string& p) { fs::create_symlink(p + ".gone", p); }, true},
+        {"link to itself", [](const std::string& p) { fs::create_symlink(p, p); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = settingsFile();
+        fs::remove_all(home.file(".config"));
+        fs::create_directories(fs::path(path).parent_path());
+        c.make(path);
+        QVariant before;
+        {
+            HangGuard guard(std::string("the map settings over a ") + c.what);
+            before = userSetting("map/baseMap");
+            setUserSetting("map/baseMap", QStringLiteral("none"));
+        }
+        EXPECT_FALSE(before.isValid());
+        EXPECT_EQ(userSetting("map/baseMap").toString(), "none");
+        EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+        EXPECT_EQ(fs::exists(fs::symlink_status(path + ".bad")), c.setAside);
+        if (!c.setAside) {
+            EXPECT_EQ(userSetting("other").toInt(), 1) << "the rest of the file is kept";
+        }
+    }
+}
+
+// Permission bits do not stop the superuser: there the case says nothing.
+TEST_F(UserSettings, UnreadableFileReadsAsMissing) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads any file";
+    const std::string path = settingsFile();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeFile(path, "[map]\nbaseMap=none\n");
+    QFile::setPermissions(QString::fromStdString(path), QFileDevice::Permissions());
+    EXPECT_FALSE(userSetting("map/baseMap").isValid());
+    QFile::setPermissions(QString::fromStdString(path),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(SettingsFiles, HomeFolderIsUsableOnlyAsAnExistingAbsoluteFolderBelowTheRoot) {
+    TempDir dir;
+    writeFile(dir.file("file"), "x");
+    std::filesystem::create_symlink("/", dir.file("root"));
+    const QByteArray folder = QFile::encodeName(QString::fromStdString(dir.path().string()));
+    struct Case {
+        QByteArray home;
+        HomeFolder state;
+    };
+    for (const Case& c :
+         {Case{"", HomeFolder::Unset}, Case{"/", HomeFolder::Root},
+          Case{folder + "/root", HomeFolder::Root}, Case{"relative/home", HomeFolder::NoFolder},
+          Case{".", HomeFolder::NoFolder}, Case{"/nonexistent/kestrova-home", HomeFolder::NoFolder},
+          Case{folder + "/file", HomeFolder::NoFolder}, Case{folder, HomeFolder::Usable},
+          Case{folder + "/", HomeFolder::Usable}}) {
+        SCOPED_TRACE(c.home.toStdString());
+        EXPECT_EQ(homeFolderState(c.home), c.state);
+    }
+}
+
+// Run in a child process: the warning is given once per process. Without a home folder
+// every settings file keeps its defaults and nothing is written, not even where the
+// configuration folder variable points or into an existing data folder.
+TEST_F(UserSettings, WithoutAHomeFolderNothingIsWrittenAndItIsSaidOnce) {
+    namespace fs = std::filesystem;
+    const std::string folder = home.file("data");
+    fs::create_directories(folder);
+    for (const char* value : std::initializer_list<const char*>{
+             nullptr, "", "relative", "/nonexistent/kestrova-home", "/"}) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        EXPECT_EXIT(
+            {
+                if (value)
+                    qputenv("HOME", value);
+                else
+                    qunsetenv("HOME");
+                int warnings = 0;
+                static int* count = &warnings;
+                qInstallMessageHandler(
+                    [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                        if (type == QtWarningMsg && text.contains("no home folder")) {
+                            ++*count;
+                            std::fprintf(stderr, "%s\n", qPrintable(text));
+                        }
+                    });
+                bool clean = !settingsWritable() && userSettingsPath().isEmpty();
+                setUserSetting("map/shown", false);
+                clean = clean && !userSetting("map/shown").isValid();
+                writeSettingsFile(QString::fromStdString(folder + "/KestrovaInit.ini"),
+                                  defaultSampleDistance());
+                loadLimits(QString::fromStdString(folder + "/EZ-4K-72_limits.dat"), 4, 4, "V/m");
+                writeLanguageSetting(QString::fromStdString(folder + "/Roamscope"), "it");
+                // Without the exit handlers: only what this child did counts.
+                std::fflush(stderr);
+                _exit(clean ? warnings : 100);
+            },
+            ::testing::ExitedWithCode(1), "no home folder");
+        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_FALSE(fs::exists(home.file(".config")));
+    }
 }

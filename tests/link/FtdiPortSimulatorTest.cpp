@@ -25,6 +25,7 @@ protected:
         driver.libraryPath = KESTROVA_SIM_D2XX;
         port = std::make_unique<FtdiPort>(driver);
         ASSERT_EQ(port->loadLibrary(), FtdiPort::PortOk);
+        EXPECT_TRUE(port->problem().isEmpty()) << port->problem().toStdString();
     }
     void TearDown() override { qunsetenv("KESTROVA_SIM_DEVICES"); }
 

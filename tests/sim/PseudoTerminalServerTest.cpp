@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,52 @@ TEST(PseudoTerminalServer, KeepsTheTestLogs) {
     }
     EXPECT_GE(logged, 1u);
     EXPECT_EQ(received.find("*\r\n", at), received.find("*\r\n", answer));
+}
+
+// Options that parse but describe nothing an instrument would be, and logs that cannot be
+// written, are refused before a device is offered: status 2 and a message naming each.
+TEST(PseudoTerminalServer, RefusesWhatNoInstrumentWouldBeBeforeServing) {
+    kestrova::test::TempDir dir;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {{"--command-log=" + dir.file("missing/commands.log")},
+         {"--command-log=" + dir.file("missing/commands.log") +
+          ": cannot be written: No such file or directory"}},
+        {{"--block-log=" + dir.path().string()},
+         {"--block-log=" + dir.path().string() + ": cannot be written: Is a directory"}},
+        {{"--probe=EZ"}, {"--probe=EZ: expects a probe model such as EZ-4K-72"}},
+        {{"--probe=EZ-5K-72"}, {"--probe=EZ-5K-72: expects a probe model"}},
+        {{"--unit=<script>"}, {"--unit=<script>: expects a unit such as V/m"}},
+        {{"--unit=V/m;extra"}, {"--unit=V/m;extra: expects a unit"}},
+        {{"--firmware-date=garbage"}, {"--firmware-date=garbage: expects a date dd/MM/yy"}},
+        {{"--firmware-date=30/02/20", "--calibration=1/2/2019"},
+         {"--firmware-date=30/02/20: expects a date", "--calibration=1/2/2019: expects a date"}},
+        {{"--field-min=9"}, {"--field-min=9 above --field-max=8:"}},
+        {{"--field-min=5", "--field-max=2.5"}, {"--field-min=5 above --field-max=2.5:"}},
+        // Every refusal at once, and a log is not made for a start that is refused.
+        {{"--probe=EZ", "--command-log=" + dir.file("commands.log")}, {"--probe=EZ:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        Simulator refused(c.arguments);
+        const std::string errors = refused.allErrors();
+        ASSERT_EQ(refused.allOutput(), "") << "a device was offered";
+        EXPECT_EQ(refused.wait(), 2);
+        for (const std::string& message : c.messages)
+            EXPECT_NE(errors.find("q470-sim: " + message), std::string::npos) << errors;
+        EXPECT_NE(errors.find("Try 'q470-sim --help'."), std::string::npos) << errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("commands.log")));
+
+    // What an instrument may well be is served, and its log is made at the start.
+    const std::string log = dir.file("served.log");
+    Simulator served({"--probe=EZ-1K-77", "--unit=kV/m", "--firmware-date=29/02/20",
+                      "--field-min=2", "--field-max=2", "--command-log=" + log});
+    EXPECT_EQ(served.firstLine().rfind("/dev/pts/", 0), 0u) << served.allErrors();
+    EXPECT_TRUE(std::filesystem::is_regular_file(log));
 }
 
 TEST(PseudoTerminalServer, HelpAndWrongOptions) {

@@ -300,3 +300,50 @@ TEST(SimulatorOptions, ReadmeListsTheFaultsAsTheTableDoes) {
         EXPECT_EQ(text, f.help) << flag;
     }
 }
+
+// q470-sim's checks before serving: what an instrument may be passes, what none would be is
+// refused with one message naming the option; the environment still takes such values.
+TEST(SimulatorOptions, ServingProblems) {
+    EXPECT_TRUE(servingProblems(SimulatorOptions{}).empty());
+    for (const char* probe : {"EZ-1K-71", "EZ-1K-73", "EZ-4K-71", "EZ-4K-72", "HZ-1K-71",
+                              "EZ-1K-75", "EZ-1K-76", "EZ-1K-78", "EZ-1K-77", "EZ-2K-70"})
+        for (const char* unit : {"V/m", "A/m", "mT", "kV/m", "uT"}) {
+            SimulatorOptions o;
+            o.probeModel = probe;
+            o.unit = unit;
+            EXPECT_TRUE(servingProblems(o).empty()) << probe << " " << unit;
+        }
+    struct Case {
+        std::function<void(SimulatorOptions&)> set;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](auto& o) { o.probeModel = "EZ"; }, "--probe=EZ: expects a probe model"},
+        {[](auto& o) { o.probeModel = "ez-4k-72"; }, "--probe=ez-4k-72: expects"},
+        {[](auto& o) { o.probeModel = "EZ-0K-72"; }, "--probe=EZ-0K-72: expects"},
+        {[](auto& o) { o.probeModel = "EZ-4K-723"; }, "--probe=EZ-4K-723: expects"},
+        {[](auto& o) { o.unit = "<script>"; }, "--unit=<script>: expects a unit"},
+        {[](auto& o) { o.unit = "V/m;x"; }, "--unit=V/m;x: expects a unit"},
+        {[](auto& o) { o.unit = "V m"; }, "--unit=V m: expects a unit"},
+        {[](auto& o) { o.unit = "\xC2\xB5T"; }, "--unit=\xC2\xB5T: expects a unit"},
+        {[](auto& o) { o.unit = "mW/cm2abc"; }, "--unit=mW/cm2abc: expects a unit"},
+        {[](auto& o) { o.firmwareDate = "garbage"; }, "--firmware-date=garbage: expects a date"},
+        {[](auto& o) { o.firmwareDate = "29/02/21"; }, "--firmware-date=29/02/21: expects"},
+        {[](auto& o) { o.firmwareDate = "14/1/20"; }, "--firmware-date=14/1/20: expects"},
+        {[](auto& o) { o.calibrationDate = "12/13/19"; }, "--calibration=12/13/19: expects"},
+        {[](auto& o) { o.fieldMin = 8.5; }, "--field-min=8.5 above --field-max=8:"},
+    };
+    for (const Case& c : cases) {
+        SimulatorOptions o;
+        c.set(o);
+        const std::vector<std::string> problems = servingProblems(o);
+        ASSERT_EQ(problems.size(), 1u) << c.message;
+        EXPECT_EQ(problems[0].rfind(c.message, 0), 0u) << problems[0];
+    }
+    // The library's environment takes them as they stand, for the program's tests.
+    const ParsedOptions fromEnvironment = optionsFromEnvironment([](const char* name) {
+        return std::string(name) == "KESTROVA_SIM_UNIT" ? "V/m;extra" : nullptr;
+    });
+    EXPECT_TRUE(fromEnvironment.errors.empty());
+    EXPECT_EQ(fromEnvironment.options.unit, "V/m;extra");
+}

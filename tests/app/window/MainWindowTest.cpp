@@ -259,6 +259,11 @@ TEST_F(MainWindowTest, NoHomeIsRefusedAndNothingIsMadeAtTheRoot) {
          "no documents folder: HOME is not set"},
         {"HOME at the root", [] { qputenv("HOME", "/"); }, nullptr,
          "no documents folder: the home folder is the file-system root"},
+        // The folders would be made wherever such a HOME points.
+        {"HOME names no folder", [] { qputenv("HOME", "/nonexistent/kestrova-home"); }, nullptr,
+         "no documents folder: HOME names no existing folder"},
+        {"HOME relative", [] { qputenv("HOME", "relative/home"); }, nullptr,
+         "no documents folder: HOME names no existing folder"},
         {"documents folder is the root", [] {}, "/",
          "no documents folder: the home folder is the file-system root"},
         {"no documents folder", [] {}, "", "no documents folder"},
@@ -277,6 +282,8 @@ TEST_F(MainWindowTest, NoHomeIsRefusedAndNothingIsMadeAtTheRoot) {
         EXPECT_EQ(problem, c.problem);
         EXPECT_FALSE(QFileInfo::exists("/Documents"));
         EXPECT_FALSE(QFileInfo::exists("/Tavrinlab"));
+        EXPECT_FALSE(QFileInfo::exists("/nonexistent"));
+        EXPECT_FALSE(QFileInfo::exists("relative"));
     }
 }
 

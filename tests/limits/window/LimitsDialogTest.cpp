@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 using kestrova::AlarmLimits;
 using kestrova::defaultLimits;
@@ -41,7 +42,7 @@ AlarmLimits distinctLimits(int bandNumber) {
     l.wbLimit = 200.0f;
     l.e2Limit = 1.5f;
     l.e3Limit = 0.0625f;
-    l.e4Limit = 12345.678f;
+    l.e4Limit = 1234.5f;
     l.wbUnit = "mW/m^2";
     l.e2Unit = "A/m";
     l.e3Unit = "uT";
@@ -77,7 +78,7 @@ TEST_F(LimitsDialogTest, RowsTextsAndHeightFollowTheBandNumber) {
         if (c.bandRows) {
             EXPECT_EQ(ui->leLmtE2->text(), "1.500");
             EXPECT_EQ(ui->leLmtE3->text(), "0.063");
-            EXPECT_EQ(ui->leLmtE4->text(), "12345.678");
+            EXPECT_EQ(ui->leLmtE4->text(), "1234.500");
             EXPECT_EQ(ui->lbNameE2->text(), "2140MHz");
             EXPECT_EQ(ui->lbNameE3->text(), "1840MHz");
             EXPECT_EQ(ui->lbNameE4->text(), "940MHz");
@@ -142,12 +143,42 @@ TEST_F(LimitsDialogTest, EnteredTextBecomesTheLimit) {
         const char* text;
         float limit;
     };
-    for (const Case c : {Case{"1,5", 1.5f}, Case{"1.5", 1.5f}, Case{"abc", 0.0f}, Case{"", 0.0f},
-                         Case{"12,5V", 0.0f}, Case{"1.000,5", 0.0f}, Case{"-3", -3.0f},
-                         Case{"2e1", 20.0f}, Case{"1e60", 0.0f}}) {
+    for (const Case c :
+         {Case{"1,5", 1.5f}, Case{"1.5", 1.5f}, Case{"2e1", 20.0f}, Case{"9999,999", 9999.999f},
+          Case{"0.001", 0.001f}, Case{"-3", -3.0f}, Case{"0", 0.0f},
+          // Text that does not convert is 0 (every value of the band red), and so is a
+          // number the fields cannot show.
+          Case{"abc", 0.0f}, Case{"", 0.0f}, Case{"12,5V", 0.0f}, Case{"1.000,5", 0.0f},
+          Case{"nan", 0.0f}, Case{"inf", 0.0f}, Case{"9999.9995", 0.0f}, Case{"10000", 0.0f},
+          Case{"-10000", 0.0f}, Case{"1e30", 0.0f}, Case{"1e60", 0.0f}, Case{"1e400", 0.0f}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LimitsDialog::limitFromText(c.text), c.limit);
     }
+}
+
+// A record holding more than the fields have room for (neither the limits file nor the
+// dialog gives one) shows a new file's limit, and the fields keep their width.
+TEST_F(LimitsDialogTest, ShownLimitsNeverOutgrowTheFields) {
+    AlarmLimits limits = distinctLimits(4);
+    LimitsDialog sized(limits);
+    sized.show();
+    sized.fillLimitsDialog();
+    const int width = sized.ui()->leLmtWb->minimumWidth();
+
+    limits.wbLimit = 1e30f;
+    limits.e2Limit = -1e30f;
+    limits.e3Limit = std::numeric_limits<float>::infinity();
+    limits.e4Limit = kestrova::largestLimit;
+    LimitsDialog dialog(limits);
+    dialog.show();
+    dialog.fillLimitsDialog();
+    const auto* ui = dialog.ui();
+    EXPECT_EQ(ui->leLmtWb->text(), "200.000");
+    EXPECT_EQ(ui->leLmtE2->text(), "200.000");
+    EXPECT_EQ(ui->leLmtE3->text(), "200.000");
+    EXPECT_EQ(ui->leLmtE4->text(), "9999.999");
+    for (const QLineEdit* edit : {ui->leLmtWb, ui->leLmtE2, ui->leLmtE3, ui->leLmtE4})
+        EXPECT_EQ(edit->minimumWidth(), width) << edit->objectName().toStdString();
 }
 
 TEST_F(LimitsDialogTest, OkStoresAllFourLimitsEmitsDoneAndHides) {
@@ -210,7 +241,7 @@ TEST_F(LimitsDialogTest, SavingOnDoneWritesTheLimitsFile) {
     EXPECT_EQ(back.wbLimit, 7.25f);
     EXPECT_EQ(back.e2Limit, 1.5f);
     EXPECT_EQ(back.e3Limit, 3.0f);
-    EXPECT_EQ(back.e4Limit, 12345.678f);
+    EXPECT_EQ(back.e4Limit, 1234.5f);
     EXPECT_EQ(back.e3Unit, "uT");
 }
 
