@@ -15,6 +15,11 @@ struct Timings {
     // The measurement stream.
     int idlePollMs = 50;    // pause between empty polls of the acquisition loop
     int afterBlockMs = 100; // pause after the blocks of a read are handled
+    // No block for this long while recording: the data counts as lost (a pulled cable),
+    // the recording's time stops and the values grey out; from then on the converter is
+    // looked for every reconnectPollMs, to reconnect when it is back.
+    int dataLostMs = 5000;
+    int reconnectPollMs = 1000;
     // Instrument control.
     int erasePauseMs = 3000;    // between the two erase commands
     int beforeStopQueryMs = 30; // Stop: before it asks for the measurement

@@ -26,7 +26,9 @@ void InstrumentSession::createPort(const LinkDriver& driver) {
 }
 
 bool InstrumentSession::openPort() {
-    if (port_->findDevice() == FtdiPort::PortNoDevices)
+    const int found = port_->findDevice();
+    noConverterFound_ = found == FtdiPort::PortNoDevices || found == FtdiPort::PortNotFound;
+    if (found == FtdiPort::PortNoDevices)
         return false;
     port_->closeDeviceChecked();
     return port_->openDevice() == FtdiPort::PortOk;
@@ -90,6 +92,7 @@ QString InstrumentSession::connect(ConnectForm form) {
 void InstrumentSession::disconnect() {
     port_->closeDevice();
     connected_ = false;
+    converterGone_ = false;
     log_.close();
 }
 
@@ -151,7 +154,14 @@ bool InstrumentSession::eraseMemory() {
 
 void InstrumentSession::start() {
     port_->writeText("#BMSMBSv*");
+    lastDataMs_ = clock_->monotonicMs();
+    lastDataTime_ = clock_->localNow();
     setState(AcquisitionState::Running);
+}
+
+void InstrumentSession::resumeAfterReconnect() {
+    // The blocks that came since the port was opened again are read by the loop as usual.
+    start();
 }
 
 void InstrumentSession::pause() {
@@ -166,6 +176,12 @@ bool InstrumentSession::stop() {
             return false;
     }
     setState(AcquisitionState::Stopped);
+    // A converter that is gone cannot carry the query: nothing would answer it.
+    if (converterGone_) {
+        converterGone_ = false;
+        unfinishedBlock_.clear();
+        return true;
+    }
     clock_->pauseWithEvents(timings.beforeStopQueryMs);
     port_->writeText("#BM?MES*");
     // The bytes of a block the loop had begun: the rest of it comes before the answer.
@@ -201,7 +217,7 @@ bool InstrumentSession::runAcquisition() {
             .gatherText(unfinishedBlock_, LinkReader::holdsFrameEnd,
                         {timings.idlePollMs, std::nullopt},
                         // Stop: the instrument need not send another block.
-                        [this] { return state_ == AcquisitionState::Stopped; });
+                        [this] { return state_ == AcquisitionState::Stopped || linkCheckDue(); });
         // After any stall of this loop (a message box, a busy machine, a burst from the
         // converter) one read may end a block and hold the next ones: each is handled on
         // its own, oldest first, so the log keeps one line a block and the newest values
@@ -213,8 +229,14 @@ bool InstrumentSession::runAcquisition() {
             blocks.append(unfinishedBlock_.left(end + blockEnd.size()));
             unfinishedBlock_.remove(0, end + blockEnd.size());
         }
-        if (blocks.isEmpty())
-            break;
+        if (blocks.isEmpty()) {
+            if (state_ == AcquisitionState::Stopped)
+                break;
+            checkLink();
+            continue;
+        }
+        lastDataMs_ = clock_->monotonicMs();
+        lastDataTime_ = clock_->localNow();
         for (const QString& block : blocks)
             handleBlock(block);
         clock_->pauseWithEvents(timings.afterBlockMs);
@@ -237,6 +259,43 @@ void InstrumentSession::handleBlock(QString block) {
     }
     arrived.gps = classifyGps(text);
     emit blockArrived(arrived);
+}
+
+bool InstrumentSession::linkCheckDue() {
+    const qint64 now = clock_->monotonicMs();
+    return state_ == AcquisitionState::Running && now - lastDataMs_ > timings.dataLostMs &&
+           now - lastLinkCheckMs_ >= timings.reconnectPollMs;
+}
+
+void InstrumentSession::checkLink() {
+    if (!linkCheckDue())
+        return;
+    lastLinkCheckMs_ = clock_->monotonicMs();
+    const QString since = lastDataTime_.toString(QStringLiteral("hh:mm:ss"));
+    if (!converterGone_) {
+        // A converter that still answers: the instrument is merely silent.
+        std::uint32_t waiting = 0;
+        if (port_->ftGetQueueStatus(&waiting) == d2xx::ok)
+            return;
+        converterGone_ = true;
+        log_.append(
+            QCoreApplication::translate("ViewerUi", "The converter is gone: no data since %1.")
+                .arg(since) +
+            QStringLiteral("\r\n"));
+    }
+    // A converter pulled out and plugged in again is a new device: the old handle is of
+    // no use, and the one of the same serial number is opened again.
+    port_->closeDevice();
+    if (port_->openDevice() != FtdiPort::PortOk)
+        return;
+    converterGone_ = false;
+    // The block the pull cut short never ends: its rest went with the cable.
+    unfinishedBlock_.clear();
+    log_.append(
+        QCoreApplication::translate("ViewerUi", "The converter is back: no data from %1 to %2.")
+            .arg(since, clock_->localNow().toString(QStringLiteral("hh:mm:ss"))) +
+        QStringLiteral("\r\n"));
+    emit converterBack();
 }
 
 QString InstrumentSession::takeUnfinishedBlock() {

@@ -8,6 +8,7 @@
 #include "SessionLog.h"
 #include "Timings.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -63,6 +64,8 @@ public:
     FtdiPort* port() const { return port_.get(); }
     // Finds the converter and opens it.
     bool openPort();
+    // The last openPort() found no converter at all (rather than failing to open one).
+    bool noConverterFound() const { return noConverterFound_; }
 
     // A new session log named after the clock's local time.
     bool openLog();
@@ -89,8 +92,14 @@ public:
     bool stopForClose();
     // Sets the instrument's clock to the local time and shows and logs the outcome.
     void setInstrumentClock();
-    // The reading loop; returns at once (false) when one already runs.
+    // The reading loop; returns at once (false) when one already runs. While it records
+    // and no block has come for timings.dataLostMs, it checks the converter every
+    // timings.reconnectPollMs: one that is gone is logged, and when a converter of the same
+    // serial number is back, it is opened again and converterBack() is announced.
     bool runAcquisition();
+    // After converterBack(): recording goes on (Start without erase); the blocks that came
+    // since the port was opened again are kept.
+    void resumeAfterReconnect();
 
     AcquisitionState state() const { return state_; }
     int loopDepth() const { return loopDepth_; }
@@ -112,6 +121,9 @@ signals:
     void stateChanged(kestrova::AcquisitionState state);
     // The session log fell behind (the disk refused it), caught up, or gave entries up.
     void logBacklogChanged(const kestrova::SessionLog::Backlog& backlog);
+    // The converter went away during the run, and is open again: the recording's blocks
+    // stopped at the last one; the window asks whether to go on.
+    void converterBack();
 
 private:
     // The waits show their answers through the host and log them in this session's log.
@@ -138,6 +150,11 @@ private:
     void handleBlock(QString block);
     // Hands over, and forgets, what the loop has read of an unfinished block.
     QString takeUnfinishedBlock();
+    // Recording, with no block for longer than the data may be missing, and the converter
+    // not checked for a while.
+    bool linkCheckDue();
+    // Whether the converter is still there; when it is gone, whether it is back.
+    void checkLink();
 
     SessionHost& host_;
     Exchanges exchanges_{*this};
@@ -153,6 +170,11 @@ private:
     InstrumentIdentity identity_;
     std::string probeModel_, calibrationDate_, probeUnit_;
     BatteryIndicator battery_;
+    // The last block, or when the run (re)started; the last look at the converter.
+    qint64 lastDataMs_ = 0, lastLinkCheckMs_ = 0;
+    QDateTime lastDataTime_; // local time of lastDataMs_, for the log
+    bool converterGone_ = false;
+    bool noConverterFound_ = false;
 };
 
 } // namespace kestrova

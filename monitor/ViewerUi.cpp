@@ -52,6 +52,8 @@ const QString title = QStringLiteral("Kestrova"); // message boxes: never transl
 const QString valuePlaceholder = QStringLiteral("0.000");
 const QString positionPlaceholder = QStringLiteral("0.0000");
 const QString lampOffStyle = QStringLiteral("background-color: #f0f0f0");
+// Values that are not current: the reading they show is held, not measured now.
+const QString heldValueStyle = QStringLiteral("color: #a0a0a0");
 
 // Keys for the survey's own buttons, the same in every language.
 const QKeySequence startKey(Qt::Key_F5), pauseKey(Qt::Key_F6), stopKey(Qt::Key_F7),
@@ -92,18 +94,24 @@ void restyle(QWidget* widget, const QString& style) {
 
 // A strip text that must catch the eye: bold, in its own colours. Through the font and the
 // palette: a style sheet would also give the label a font of its own, in another size.
+// One label may stand out in turn in different colours (no data, no fix).
 void emphasise(QLabel* label, bool on, const QColor& text, const QColor& background = QColor()) {
-    if (label->font().bold() == on)
-        return;
-    QFont font = label->font();
-    font.setBold(on);
-    label->setFont(font);
-    QPalette palette = label->palette();
+    if (label->font().bold() != on) {
+        QFont font = label->font();
+        font.setBold(on);
+        label->setFont(font);
+    }
     const QPalette usual = label->parentWidget()->palette();
-    palette.setColor(QPalette::WindowText, on ? text : usual.color(QPalette::WindowText));
-    palette.setColor(QPalette::Window,
-                     on && background.isValid() ? background : usual.color(QPalette::Window));
-    label->setPalette(palette);
+    const QColor textColour = on ? text : usual.color(QPalette::WindowText);
+    const QColor backgroundColour =
+        on && background.isValid() ? background : usual.color(QPalette::Window);
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::WindowText) != textColour ||
+        palette.color(QPalette::Window) != backgroundColour) {
+        palette.setColor(QPalette::WindowText, textColour);
+        palette.setColor(QPalette::Window, backgroundColour);
+        label->setPalette(palette);
+    }
     label->setAutoFillBackground(on && background.isValid());
 }
 
@@ -129,6 +137,7 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     connect(&session_, &InstrumentSession::blockArrived, this, &ViewerUi::onBlockArrived);
     connect(&session_, &InstrumentSession::logBacklogChanged, this, &ViewerUi::onLogBacklogChanged);
     connect(&session_, &InstrumentSession::stateChanged, this, &ViewerUi::onStateChanged);
+    connect(&session_, &InstrumentSession::converterBack, this, &ViewerUi::onConverterBack);
     endProcess = [](int status) { std::exit(status); };
     systemLocaleName = [] { return QLocale::system().name(); };
     releaseFolder = QCoreApplication::applicationDirPath();
@@ -363,11 +372,18 @@ bool ViewerUi::openUsb() {
         QCoreApplication::translate("ViewerUi", "Cannot open USB ") + QStringLiteral("Q470");
     // The system's own serial driver tells why it refused the device; the usual first-run
     // failure on Linux, a user outside the device's group, gets its remedy below the text.
-    const QString problem = session_.port()->driver().kind == LinkDriver::Kind::SerialDevice
-                                ? SerialDeviceDriver::openProblem()
-                                : QString();
+    // A driver library that cannot be used is named, with the loader's reason.
+    const QString problem = session_.port()->problem();
     if (!problem.isEmpty())
         text += QStringLiteral("\n\n") + problem;
+    else if (session_.noConverterFound())
+        // Nothing plugged in is the usual case: what was looked for, and what to do.
+        text += QStringLiteral("\n\n") +
+                QCoreApplication::translate(
+                    "ViewerUi",
+                    "No USB converter \"%1\" was found. Plug the instrument's USB cable in, "
+                    "switch the instrument on and press Connect.")
+                    .arg(QString::fromLatin1(FtdiPort::converterDescription));
     messageBoxes().critical(nullptr, QCoreApplication::translate("ViewerUi", "Warning"), text);
     return false;
 }
@@ -727,10 +743,33 @@ void ViewerUi::onBlockArrived(const ArrivedBlock& block) {
                                       QStringLiteral("</font></b></P></br>")
                                 : QString::fromStdString(reading->voltage) + QStringLiteral("V"));
     gpsState_ = block.gps;
-    recording_.block(session_.clock().monotonicMs());
     if (gpsState_ == GpsClass::FixSentence)
-        showMeasurement(block.text);
+        showMeasurement(block.text); // a void fix leaves gpsState_ at NoFix
+    const bool positioned = gpsState_ == GpsClass::FixSentence;
+    if (session_.state() == AcquisitionState::Running) {
+        const QTime now = session_.clock().localNow().time();
+        if (positioned) {
+            lastFixTime_ = now;
+            heldSince_.reset();
+        } else if (!heldSince_) {
+            heldSince_ = lastFixTime_.isValid() ? lastFixTime_ : now;
+        }
+    }
+    recording_.block(session_.clock().monotonicMs(), positioned);
     liveMap_->addBlock(block);
+    refreshStatusStrip();
+}
+
+void ViewerUi::onConverterBack() {
+    if (messageBoxes().question(
+            this, title,
+            QCoreApplication::translate("ViewerUi",
+                                        "The instrument is connected again. Go on recording?\n"
+                                        "Yes: the recording goes on, the memory is not erased.\n"
+                                        "No: the recording stops.")))
+        session_.resumeAfterReconnect();
+    else
+        on_pbStop_clicked();
 }
 
 void ViewerUi::onStateChanged(AcquisitionState state) {
@@ -738,13 +777,18 @@ void ViewerUi::onStateChanged(AcquisitionState state) {
     switch (state) {
     case AcquisitionState::Running:
         // Start after Pause goes on with the same recording (the memory is not erased).
-        if (recording_.state() == RecordingState::Paused)
+        if (recording_.state() == RecordingState::Paused) {
             recording_.resume(now);
-        else
+        } else if (recording_.state() == RecordingState::Stopped) {
             recording_.start(now);
+            lastFixTime_ = QTime();
+            heldSince_.reset();
+        }
         break;
     case AcquisitionState::Paused:
         recording_.pause(now);
+        // No speed is driven into the survey while paused.
+        ui_->lbWarning->hide();
         break;
     case AcquisitionState::Stopped:
         recording_.stop(now);
@@ -770,7 +814,9 @@ void ViewerUi::refreshStatusStrip() {
     }
     ui_->lbStripInstrument->setText(instrument);
 
+    recording_.lostAfterMs = timings.dataLostMs;
     const RecordingStatus::Snapshot now = recording_.at(session_.clock().monotonicMs());
+    showReadingsHeld(heldSince_.has_value() || now.lost);
     switch (now.state) {
     case RecordingState::Stopped:
         ui_->lbStripState->setText(QCoreApplication::translate("ViewerUi", "Stopped"));
@@ -784,29 +830,55 @@ void ViewerUi::refreshStatusStrip() {
             QCoreApplication::translate("ViewerUi", "Paused %1").arg(elapsedText(now.elapsedMs)));
         break;
     }
-    const int blocks = now.blocks > INT_MAX ? INT_MAX : int(now.blocks);
-    ui_->lbStripBlocks->setText(
-        QCoreApplication::translate("ViewerUi", "%n blocks", nullptr, blocks));
+    const auto clamped = [](long long n) { return n > INT_MAX ? INT_MAX : int(n); };
+    QString blocks =
+        QCoreApplication::translate("ViewerUi", "%n blocks", nullptr, clamped(now.blocks));
+    if (now.unpositioned > 0)
+        blocks += QStringLiteral(" \u00b7 ") +
+                  QCoreApplication::translate("ViewerUi", "%n without position", nullptr,
+                                              clamped(now.unpositioned));
+    ui_->lbStripBlocks->setText(blocks);
 
+    // Too fast compares the numbers shown: "18 km/h (max 18 km/h)" is never red.
     const float allowed = SpeedSupervisor::allowedKilometresPerHour(distance_.sampleDistance);
-    const bool tooFast = speedKmh_ && *speedKmh_ >= allowed;
-    ui_->lbStripSpeed->setText(
-        QCoreApplication::translate("ViewerUi", "%1 km/h (max %2 km/h)")
-            .arg(speedKmh_ ? QString::number(double(*speedKmh_), 'f', 0) : QStringLiteral("\u2013"),
-                 QString::number(double(allowed), 'f', 0)));
+    const QString speedText =
+        speedKmh_ ? QString::number(double(*speedKmh_), 'f', 0) : QStringLiteral("\u2013");
+    const QString allowedText = QString::number(double(allowed), 'f', 0);
+    const bool tooFast = speedKmh_ && now.state == RecordingState::Recording && !readingsHeld_ &&
+                         speedText.toLongLong() > allowedText.toLongLong();
+    ui_->lbStripSpeed->setText(QCoreApplication::translate("ViewerUi", "%1 km/h (max %2 km/h)")
+                                   .arg(speedText, allowedText));
     emphasise(ui_->lbStripSpeed, tooFast, Qt::red);
 
     QString data;
+    const bool noFix = heldSince_ && now.state == RecordingState::Recording;
     if (now.stalled)
         data =
             QCoreApplication::translate("ViewerUi", "No data for %1 s").arg(now.sinceDataMs / 1000);
+    else if (noFix)
+        data = QCoreApplication::translate("ViewerUi", "No GPS fix \u2013 values held since %1")
+                   .arg(heldSince_->toString(QStringLiteral("hh:mm:ss")));
     else if (now.state == RecordingState::Recording)
         data = now.blocks == 0
                    ? QCoreApplication::translate("ViewerUi", "Waiting for data")
                    : QCoreApplication::translate("ViewerUi", "Last block %1 s ago")
                          .arg(QString::number(double(now.sinceDataMs) / 1000.0, 'f', 1));
     ui_->lbStripData->setText(data);
-    emphasise(ui_->lbStripData, now.stalled, Qt::white, QColor(0xc6, 0x28, 0x28));
+    if (now.stalled)
+        emphasise(ui_->lbStripData, true, Qt::white, QColor(0xc6, 0x28, 0x28));
+    else
+        emphasise(ui_->lbStripData, noFix, Qt::black, QColor(0xff, 0xc1, 0x07));
+}
+
+void ViewerUi::showReadingsHeld(bool held) {
+    if (held == readingsHeld_)
+        return;
+    readingsHeld_ = held;
+    paintValues();
+    for (QLabel* label : {ui_->lbLat, ui_->lbLong, ui_->lbSpeed, ui_->lbStripSpeed})
+        label->setEnabled(!held);
+    if (held)
+        ui_->lbWarning->hide();
 }
 
 // A banner, not a box: the survey goes on while the disk is full, and the driver sees at a
@@ -852,12 +924,20 @@ void ViewerUi::showMeasurement(const QString& text) {
         qDebug("measValues.lenght=%d", parts);
         return;
     }
+    const SpeedSupervisor::Result fix =
+        speed_.evaluate(text.toStdString(), distance_.sampleDistance);
+    // A void fix places the block nowhere: like a block without a fix, it is not shown,
+    // and what is shown stays held.
+    if (fix.voidFix) {
+        gpsState_ = GpsClass::NoFix;
+        return;
+    }
     shownLine_ = *line;
     const int alarms = paintValues();
     for (int i = 0; i < alarms; ++i)
         soundAlarm();
     ui_->lbWBandU->setText(shownUnit(QString::fromStdString(line->unit)));
-    evaluateGps(text.toStdString());
+    showFix(fix);
 }
 
 // A value is red exactly while the reading it shows is at or above its band's limit.
@@ -874,7 +954,9 @@ int ViewerUi::paintValues() {
             continue;
         const bool alarm = shownLine_ && reachesLimit(shownLine_->numbers[i], limits[i]);
         alarms += alarm;
-        const QString style = alarm ? QStringLiteral("color: red") : QStringLiteral("color: black");
+        const QString style = readingsHeld_ ? heldValueStyle
+                              : alarm       ? QStringLiteral("color: red")
+                                            : QStringLiteral("color: black");
         restyle(labels[i].first, style);
         restyle(labels[i].second, style);
         labels[i].first->setText(shownLine_ ? QString::fromStdString(shownLine_->values[i])
@@ -886,7 +968,9 @@ int ViewerUi::paintValues() {
 void ViewerUi::clearReadings() {
     shownLine_.reset();
     speedKmh_.reset();
-    paintValues();
+    heldSince_.reset();
+    readingsHeld_ = true; // so that the next line puts every label back
+    showReadingsHeld(false);
     ui_->lbLat->setText(positionPlaceholder);
     ui_->lbLong->setText(positionPlaceholder);
     ui_->lbSpeed->clear();
@@ -898,12 +982,7 @@ void ViewerUi::lampOff() {
     gpsLedLit_ = false;
 }
 
-void ViewerUi::evaluateGps(const std::string& block) {
-    const SpeedSupervisor::Result r = speed_.evaluate(block, distance_.sampleDistance);
-    if (r.voidFix) {
-        gpsState_ = GpsClass::NoFix;
-        return;
-    }
+void ViewerUi::showFix(const SpeedSupervisor::Result& r) {
     if (r.newSecond) {
         if (options_.speedDisplay)
             ui_->lbSpeed->setText(QString::fromStdString(r.speedLine));

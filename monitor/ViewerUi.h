@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QTime>
 #include <QTranslator>
 
 #include <functional>
@@ -132,6 +133,8 @@ public slots:
     void onBlockArrived(const kestrova::ArrivedBlock& block);
     void onLogBacklogChanged(const kestrova::SessionLog::Backlog& backlog);
     void onStateChanged(kestrova::AcquisitionState state);
+    // The converter came back during the run: asks whether the recording goes on.
+    void onConverterBack();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,7 +147,8 @@ private:
     void applyScreenFonts();
     void retranslateFixedCaptions();
     void soundAlarm();
-    void evaluateGps(const std::string& block);
+    // The position, the speed line and the warning of a valid fix.
+    void showFix(const SpeedSupervisor::Result& fix);
     void applyStartupLanguage();
     void showOwnedDialog(QWidget* dialog);
     void showLogNotice();
@@ -154,6 +158,9 @@ private:
     // Values, position, speed line and warning back to their placeholders: they no longer
     // describe a live reading.
     void clearReadings();
+    // Values, position and speed greyed while they are not current (blocks without a fix,
+    // or none at all for too long), back to their usual look when they are.
+    void showReadingsHeld(bool held);
     void lampOff();
     void applyShortcuts();
     void showShortcutHints();
@@ -202,6 +209,11 @@ private:
     std::optional<MeasurementLine> shownLine_;
     // The last fix's speed, while it describes the drive.
     std::optional<float> speedKmh_;
+    // Local time of the last block of this recording with a valid fix; while blocks come
+    // without one, since when the readings shown are held (none while they are current).
+    QTime lastFixTime_;
+    std::optional<QTime> heldSince_;
+    bool readingsHeld_ = false;
     RecordingStatus recording_;
     LiveMap* liveMap_ = nullptr; // a child: the map pane and its menus
     QTimer* stripTimer_ = nullptr;

@@ -164,6 +164,15 @@ KESTROVA_SIM_EXPORT void KestrovaSim_Unplug() {
         i->unplug(now());
 }
 
+// The converter of this serial number, pulled out, is plugged in again: it is listed and
+// can be opened anew. One converter, not all: the others a test pulled out stay out.
+KESTROVA_SIM_EXPORT void KestrovaSim_Replug(const char* serialNumber) {
+    if (!serialNumber)
+        return;
+    std::lock_guard<std::mutex> lock(driverLock());
+    driver().replug(serialNumber, now());
+}
+
 // From now on the instruments read their time from `source` (milliseconds of a
 // monotonic clock), the clock a test runs the program on; null: the steady clock again.
 KESTROVA_SIM_EXPORT void KestrovaSim_UseClock(long long (*source)()) {

@@ -124,6 +124,17 @@ std::vector<SimulatedInstrument*> SimulatedD2xx::instruments() {
     return all;
 }
 
+void SimulatedD2xx::replug(const std::string& serialNumber, SimTime now) {
+    const auto entry = ports_.find(serialNumber);
+    if (entry == ports_.end())
+        return;
+    Port& port = *entry->second;
+    if (!port.instrument || !port.instrument->unplugged(now))
+        return;
+    port.instrument->replug(now);
+    port.open = false;
+}
+
 d2xx::Status SimulatedD2xx::listDevices(void* argument1, void* argument2, std::uint32_t flags,
                                         SimTime now) {
     const std::vector<UsbDevice> list = attached(now);

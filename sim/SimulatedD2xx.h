@@ -68,6 +68,10 @@ public:
     SimulatedInstrument* instrument(const std::string& serialNumber);
     // Every instrument whose converter has been opened so far.
     std::vector<SimulatedInstrument*> instruments();
+    // The converter of this serial number, if unplugged, is plugged in again at `now`: a
+    // new device to the system, so a handle opened before it was pulled out no longer
+    // works; it is opened anew.
+    void replug(const std::string& serialNumber, SimTime now);
 
 private:
     struct Port;

@@ -229,7 +229,7 @@ void SimulatedInstrument::reportCommand(const std::string& command) {
 
 bool SimulatedInstrument::unplugged(SimTime now) const {
     return (unpluggedAt_ && now >= *unpluggedAt_) ||
-           (options_.has(Fault::Unplug) &&
+           (options_.has(Fault::Unplug) && !replugged_ &&
             now - powerOn_ >= std::chrono::seconds(options_.parameter(Fault::Unplug)));
 }
 
@@ -243,6 +243,25 @@ void SimulatedInstrument::holdStream(bool hold, SimTime now) {
 void SimulatedInstrument::unplug(SimTime now) {
     if (!unpluggedAt_)
         unpluggedAt_ = now;
+}
+
+void SimulatedInstrument::replug(SimTime now) {
+    if (!unplugged(now))
+        return;
+    now = std::max(now, lastNow_);
+    while (!streamHeld_ && logging_ != LoggingState::Stopped && nextBlockAt_ <= now) {
+        const Measurement m = measurementAt(nextBlockAt_);
+        memory_.records.push_back(logging_ == LoggingState::Paused
+                                      ? MeasurementEncoder::pauseRecord(m)
+                                      : memoryRecord(m));
+        nextBlockAt_ += options_.blockPeriod;
+    }
+    // What was on its way when the cable went is lost with it.
+    line_.deliver(now);
+    line_.dropArrived();
+    lastNow_ = now;
+    unpluggedAt_.reset();
+    replugged_ = true;
 }
 
 bool SimulatedInstrument::quiet(SimTime now) {

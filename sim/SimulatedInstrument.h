@@ -72,6 +72,10 @@ public:
     void holdStream(bool hold, SimTime now);
     // The converter is pulled out at `now`, as the unplug fault does after its seconds.
     void unplug(SimTime now);
+    // The converter is plugged in again at `now` (the unplug fault's too). The instrument
+    // went on with its drive meanwhile: its memory holds those records, but the blocks it
+    // sent then never reached the line.
+    void replug(SimTime now);
     // Nothing is on its way over the line (blocks waiting for a burst included) and
     // nothing arrived is left unread.
     bool quiet(SimTime now);
@@ -132,6 +136,7 @@ private:
     SimTime nextBlockAt_{0};
     bool streamHeld_ = false;
     std::optional<SimTime> unpluggedAt_;
+    bool replugged_ = false; // the unplug fault no longer applies
     MemoryImage memory_;
 };
 

@@ -21,7 +21,7 @@ enum class ControlStep {
     Connected,          // the connection sequence succeeded
     StartAccepted,      // the loop runs
     Paused,
-    Stopped,            // every button on
+    Stopped,            // every button on but Pause: a stopped run is not resumed
     EraseFromStart,     // everything off while Start erases
     EraseFromButton,    // "Delete Memory": Pause and Stop stay as they were
     EraseEnded,         // "Delete Memory" done, or either erase failed
@@ -41,7 +41,7 @@ constexpr ButtonStates buttonsAfter(ControlStep step) {
     case ControlStep::Connected:       return {on,   off,  off,  on,   on,   same};
     case ControlStep::StartAccepted:   return {off,  on,   on,   off,  off,  off};
     case ControlStep::Paused:          return {on,   off,  on,   on,   off,  off};
-    case ControlStep::Stopped:         return {on,   on,   on,   on,   on,   on};
+    case ControlStep::Stopped:         return {on,   off,  on,   on,   on,   on};
     case ControlStep::EraseFromStart:  return {off,  off,  off,  off,  off,  off};
     case ControlStep::EraseFromButton: return {off,  same, same, off,  off,  off};
     case ControlStep::EraseEnded:      return {on,   same, same, on,   on,   on};

@@ -6,7 +6,7 @@ namespace kestrova {
 
 void RecordingStatus::start(long long nowMs) {
     recordedMs_ = 0;
-    blocks_ = 0;
+    blocks_ = unpositioned_ = 0;
     intervalCount_ = nextInterval_ = 0;
     state_ = RecordingState::Recording;
     stretchBegan_ = dataSince_ = nowMs;
@@ -16,7 +16,7 @@ void RecordingStatus::start(long long nowMs) {
 void RecordingStatus::pause(long long nowMs) {
     if (state_ != RecordingState::Recording)
         return;
-    recordedMs_ += nowMs - stretchBegan_;
+    recordedMs_ += stretchEnd(nowMs) - stretchBegan_;
     state_ = RecordingState::Paused;
 }
 
@@ -31,15 +31,23 @@ void RecordingStatus::resume(long long nowMs) {
 
 void RecordingStatus::stop(long long nowMs) {
     if (state_ == RecordingState::Recording)
-        recordedMs_ += nowMs - stretchBegan_;
+        recordedMs_ += stretchEnd(nowMs) - stretchBegan_;
     state_ = RecordingState::Stopped;
 }
 
-void RecordingStatus::block(long long nowMs) {
+void RecordingStatus::block(long long nowMs, bool positioned) {
     if (state_ != RecordingState::Recording)
         return;
     ++blocks_;
-    if (lastBlock_ >= 0) {
+    unpositioned_ += !positioned;
+    if (lostAt(nowMs)) {
+        // Data again after a loss: the recording's time goes on from here, and the gap is
+        // no interval between blocks.
+        recordedMs_ += dataSince_ - stretchBegan_;
+        stretchBegan_ = nowMs;
+        lastBlock_ = -1;
+    }
+    if (lastBlock_ >= 0 && nowMs - lastBlock_ >= burstIntervalMs) {
         intervals_[nextInterval_] = nowMs - lastBlock_;
         nextInterval_ = (nextInterval_ + 1) % intervals_.size();
         intervalCount_ = std::min(intervalCount_ + 1, intervals_.size());
@@ -58,15 +66,25 @@ long long RecordingStatus::periodMs() const {
     return std::max(*middle, 1LL);
 }
 
+bool RecordingStatus::lostAt(long long nowMs) const {
+    return state_ == RecordingState::Recording && nowMs - dataSince_ > lostAfterMs;
+}
+
+long long RecordingStatus::stretchEnd(long long nowMs) const {
+    return lostAt(nowMs) ? std::max(dataSince_, stretchBegan_) : nowMs;
+}
+
 RecordingStatus::Snapshot RecordingStatus::at(long long nowMs) const {
     Snapshot s;
     s.state = state_;
     s.blocks = blocks_;
+    s.unpositioned = unpositioned_;
     s.elapsedMs = recordedMs_;
     if (state_ == RecordingState::Recording) {
-        s.elapsedMs += nowMs - stretchBegan_;
+        s.elapsedMs += stretchEnd(nowMs) - stretchBegan_;
         s.sinceDataMs = std::max(nowMs - dataSince_, 0LL);
         s.stalled = s.sinceDataMs > stalledPeriods * periodMs();
+        s.lost = lostAt(nowMs);
     }
     return s;
 }

@@ -20,9 +20,10 @@ public:
         hold_ = reinterpret_cast<void (*)(int)>(dlsym(handle_, "KestrovaSim_HoldStream"));
         quiet_ = reinterpret_cast<int (*)()>(dlsym(handle_, "KestrovaSim_Quiet"));
         unplug_ = reinterpret_cast<void (*)()>(dlsym(handle_, "KestrovaSim_Unplug"));
+        replug_ = reinterpret_cast<void (*)(const char*)>(dlsym(handle_, "KestrovaSim_Replug"));
         useClock_ =
             reinterpret_cast<void (*)(long long (*)())>(dlsym(handle_, "KestrovaSim_UseClock"));
-        if (!hold_ || !quiet_ || !unplug_ || !useClock_)
+        if (!hold_ || !quiet_ || !unplug_ || !replug_ || !useClock_)
             throw std::runtime_error(std::string("no test controls in ") + library);
     }
     ~SimControls() { dlclose(handle_); }
@@ -34,6 +35,8 @@ public:
     // Nothing on its way over the line and nothing unread.
     bool quiet() const { return quiet_() != 0; }
     void unplug() const { unplug_(); }
+    // The converter of this serial number, pulled out, is plugged in again.
+    void replug(const std::string& serialNumber) const { replug_(serialNumber.c_str()); }
     // The instruments' time from now on: the test's clock instead of the steady clock.
     void useClock(long long (*now)()) const { useClock_(now); }
 
@@ -42,6 +45,7 @@ private:
     void (*hold_)(int) = nullptr;
     int (*quiet_)() = nullptr;
     void (*unplug_)() = nullptr;
+    void (*replug_)(const char*) = nullptr;
     void (*useClock_)(long long (*)()) = nullptr;
 };
 

@@ -96,3 +96,85 @@ TEST(RecordingStatus, PeriodIsTheMedianSoABurstDoesNotShortenIt) {
     EXPECT_FALSE(silent.at(3000).stalled) << "no block since Start: measured from Start";
     EXPECT_TRUE(silent.at(3001).stalled);
 }
+
+// Blocks missing for longer than lostAfterMs: the recording's time stops at the last block
+// and goes on from the next one, the gap counting neither as recorded time nor as a block
+// period; Pause and Stop while lost end the stretch at the last block too.
+TEST(RecordingStatus, LostDataStopsTheClockUntilBlocksComeAgain) {
+    struct Case {
+        const char* what;
+        long long quietMs; // after the last of ten blocks a second
+        bool lost;
+        long long elapsedMs;
+    };
+    const Case cases[] = {
+        {"five seconds quiet: not yet lost", 5000, false, 15000},
+        {"just over five", 5001, true, 10000},
+        {"a minute quiet", 60000, true, 10000},
+    };
+    for (const Case& c : cases) {
+        RecordingStatus s;
+        s.start(0);
+        blocksEvery(s, 1000, 10000, 1000);
+        const auto r = s.at(10000 + c.quietMs);
+        EXPECT_EQ(r.lost, c.lost) << c.what;
+        EXPECT_EQ(r.stalled, true) << c.what;
+        EXPECT_EQ(r.elapsedMs, c.elapsedMs) << c.what;
+    }
+
+    RecordingStatus s;
+    s.start(0);
+    blocksEvery(s, 1000, 10000, 1000);
+    s.block(70000); // the cable is back a minute later
+    EXPECT_FALSE(s.at(70500).lost);
+    EXPECT_EQ(s.at(70500).elapsedMs, 10500) << "the minute without data is not recorded time";
+    EXPECT_EQ(s.periodMs(), 1000) << "the gap is no block period";
+    EXPECT_EQ(s.at(70500).blocks, 11);
+
+    s.stop(90000); // twenty seconds quiet again: the recording ended at its last block
+    EXPECT_EQ(s.at(99000).elapsedMs, 10000);
+    s.start(100000);
+    blocksEvery(s, 101000, 103000, 1000);
+    s.pause(120000);
+    EXPECT_EQ(s.at(130000).elapsedMs, 3000) << "a pause while lost ends at the last block";
+
+    RecordingStatus none;
+    none.start(0);
+    EXPECT_TRUE(none.at(5001).lost) << "no block since Start";
+    EXPECT_EQ(none.at(5001).elapsedMs, 0);
+    none.lostAfterMs = 60000;
+    EXPECT_FALSE(none.at(5001).lost) << "the limit is the caller's";
+}
+
+// A window that was busy (a file dialog open during a drive) reads the blocks held back
+// all at once: they are no block period, so "no data" does not come a few milliseconds
+// after the last of them.
+TEST(RecordingStatus, BlocksReadTogetherAfterABusySpellLeaveThePeriod) {
+    RecordingStatus s;
+    s.start(0);
+    blocksEvery(s, 1000, 10000, 1000);
+    blocksEvery(s, 30000, 30020, 1); // twenty-one blocks in one read
+    EXPECT_EQ(s.periodMs(), 1000);
+    EXPECT_FALSE(s.at(30500).stalled);
+    EXPECT_EQ(s.at(30500).blocks, 31);
+}
+
+// Blocks without a valid fix are counted apart, while recording only, from zero at Start.
+TEST(RecordingStatus, CountsTheBlocksWithoutAPosition) {
+    RecordingStatus s;
+    s.block(0, false); // stopped: nothing counts
+    s.start(0);
+    s.block(1000, true);
+    s.block(2000, false);
+    s.block(3000, false);
+    s.pause(3500);
+    s.block(4000, false);
+    s.resume(5000);
+    s.block(6000, true);
+    EXPECT_EQ(s.at(6000).blocks, 4);
+    EXPECT_EQ(s.at(6000).unpositioned, 2);
+    s.stop(7000);
+    EXPECT_EQ(s.at(8000).unpositioned, 2) << "the last recording's count stays";
+    s.start(9000);
+    EXPECT_EQ(s.at(9000).unpositioned, 0);
+}

@@ -128,9 +128,10 @@ TEST_F(AcquisitionFaults, TheLoopSurvivesAndLogsEveryBlockThatArrived) {
 
         EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
         EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
-        for (QPushButton* b : {w->ui()->pbStart, w->ui()->pbPause, w->ui()->pbStop, w->ui()->pbTime,
+        for (QPushButton* b : {w->ui()->pbStart, w->ui()->pbStop, w->ui()->pbTime,
                                w->ui()->pbEraseMemory, w->ui()->pbExportData})
             EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_FALSE(w->ui()->pbPause->isEnabled()) << "a stopped run is not resumed";
         const std::vector<std::string> seen = blocksOf(readFile(blocks));
         const std::string runText = readFile(runLog.toStdString());
         const std::string stopText = logText(*w);
@@ -271,4 +272,132 @@ TEST_F(AcquisitionFaults, PausedLineBeforeEveryAnswer) {
     EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
     EXPECT_NE(readFile(commands).find("#BMSMPA*\n#BM?PRB*\n#BMSMBSv*\n#BM?MES*\n"),
               std::string::npos);
+}
+
+// A cable pulled during a recording and plugged in again a minute later. Once no block has
+// come for longer than the data may be missing, the recording's time stands still and the
+// readings grey out; the session log notes when the converter went. When the converter
+// of the same serial number is back, it is opened again, the log notes the gap, and the
+// window asks whether to go on: Yes goes on recording without an erase, No stops.
+TEST_F(AcquisitionFaults, PulledCableHoldsTheRecordingAndReconnects) {
+    const std::string resumeQuestion = "The instrument is connected again. Go on recording?\n"
+                                       "Yes: the recording goes on, the memory is not erased.\n"
+                                       "No: the recording stops.";
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "go on" : "stop");
+        clock.advance(1000);
+        freshInstrument();
+        recorded.shown.clear();
+        yes = true;
+        auto w = connected();
+        ASSERT_TRUE(w->instrumentConnected());
+        Ui::ViewerUi& ui = *w->ui();
+        const QString runLog = w->sessionLog().fileName();
+        const auto blocks = [&] { return count(logText(*w), "$GPRMC"); };
+        const auto state = [&] {
+            w->refreshStatusStrip();
+            return ui.lbStripState->text().toStdString();
+        };
+        qint64 pulledAt = -1;
+        std::size_t before = 0;
+        std::string heldState;
+
+        Steps steps(*w, clock);
+        steps.then("two blocks logged", [&] { return blocks() >= 2; });
+        betweenBlocks(steps, *w, [&] {
+            sim.unplug();
+            pulledAt = clock.monotonicMs();
+        });
+        steps
+            .then(
+                "no data for longer than it may miss",
+                [&] { return clock.monotonicMs() - pulledAt > w->timings.dataLostMs + 500; },
+                [&] {
+                    heldState = state();
+                    EXPECT_TRUE(ui.lbStripData->text().startsWith("No data for"))
+                        << ui.lbStripData->text().toStdString();
+                    EXPECT_EQ(ui.lbWband->styleSheet(), "color: #a0a0a0");
+                    EXPECT_FALSE(ui.lbLat->isEnabled());
+                    EXPECT_NE(readFile(runLog.toStdString())
+                                  .find("The converter is gone: no data since "),
+                              std::string::npos);
+                })
+            .then(
+                "a minute later", [&] { return clock.monotonicMs() - pulledAt > 60000; },
+                [&] {
+                    EXPECT_EQ(state(), heldState) << "the recording's time stands still";
+                    EXPECT_EQ(boxes().size(), 1u) << "nothing asked while the converter is out";
+                    yes = goOn;
+                    before = blocks();
+                    // Going on, the instrument streams again; else Stop's answer comes
+                    // alone.
+                    sim.holdStream(!goOn);
+                    sim.replug(w->port()->deviceSerial);
+                })
+            .then("asked whether to go on", [&] { return boxes().size() == 2; });
+        if (goOn) {
+            steps
+                .then(
+                    // The first of them shown (logging comes before showing).
+                    "blocks again", [&] { return blocks() > before + 1; },
+                    [&] {
+                        EXPECT_EQ(w->acquisitionState(), AcquisitionState::Running);
+                        EXPECT_EQ(ui.lbWband->styleSheet(), "color: black");
+                        EXPECT_TRUE(ui.lbLat->isEnabled());
+                        EXPECT_LT(state(), "Recording 00:02") << "without the minute out";
+                    })
+                .then("the recording's time runs again", [&] { return state() != heldState; })
+                .then("a new second, for Stop's log", [&] { return newLogNameDue(*w); });
+            betweenBlocks(steps, *w, [&] { w->ui()->pbStop->click(); });
+        }
+        steps.start();
+        ui.pbStart->click(); // returns when the loop has ended
+        EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
+
+        EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
+        EXPECT_EQ(boxes(),
+                  (std::vector<std::string>{
+                      "Please note that the memory will be deleted,\n continue?", resumeQuestion}))
+            << "Stop's query is answered: no time-out";
+        // One erase, at the first Start; going on restarts the stream without it.
+        const std::string all = sent();
+        EXPECT_EQ(count(all, "#BMSEEM*"), 1u);
+        EXPECT_NE(all.find(goOn ? "#BMSMBSv*\n#BMSMBSv*\n#BM?MES*\n" : "#BMSMBSv*\n#BM?MES*\n"),
+                  std::string::npos)
+            << all;
+        const std::string runText = readFile(runLog.toStdString());
+        const std::size_t gone = runText.find("The converter is gone: no data since ");
+        const std::size_t back = runText.find("The converter is back: no data from ");
+        EXPECT_NE(gone, std::string::npos) << runText;
+        EXPECT_NE(back, std::string::npos) << runText;
+        EXPECT_LT(gone, back);
+        EXPECT_NE(logText(*w).find("#BM MES="), std::string::npos) << "Stop's answer";
+    }
+}
+
+// Stop while the converter is out: nothing could answer Stop's query, so none is sent and
+// no time-out is reported; the window is stopped as after any Stop.
+TEST_F(AcquisitionFaults, StopWhileTheConverterIsOut) {
+    auto w = connected();
+    ASSERT_TRUE(w->instrumentConnected());
+    const QString runLog = w->sessionLog().fileName();
+    Steps steps(*w, clock);
+    steps.then("two blocks logged", [&] { return count(logText(*w), "$GPRMC") >= 2; });
+    betweenBlocks(steps, *w, [&] { sim.unplug(); });
+    steps.then(
+        "the converter found gone",
+        [&] { return logText(*w).find("The converter is gone") != std::string::npos; },
+        [&] { w->ui()->pbStop->click(); });
+    steps.start();
+    w->ui()->pbStart->click();
+    EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
+    EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Please note that the memory will be deleted,\n continue?"});
+    const std::string all = sent();
+    EXPECT_EQ(all.substr(all.size() - 10), "#BMSMBSv*\n") << "no query after Start: " << all;
+    EXPECT_NE(w->sessionLog().fileName(), runLog) << "Stop starts a new log";
+    EXPECT_EQ(w->ui()->lbWband->styleSheet(), "color: black");
+    EXPECT_EQ(w->ui()->lbWband->text(), "0.000");
+    EXPECT_FALSE(w->ui()->pbPause->isEnabled());
 }

@@ -10,6 +10,9 @@
 
 #include "FtdiPort.h"
 
+#include <QRegularExpression>
+#include <QTime>
+
 using namespace kestrova;
 using namespace kestrova::test;
 
@@ -123,8 +126,8 @@ struct Shape {
 // of a read waits for the rest of its block. A NUL byte ends
 // what a read gives: the rest of that block, end mark included, is lost, so it runs into
 // the next block and the two are handled as one. A block without a fix sentence, or with
-// a GPGSA sentence, is logged and its battery shown, but its values and position are not;
-// a void fix shows the values and keeps the position. The battery reads "Low Batt" below
+// a GPGSA sentence, or with a void fix, is logged and its battery shown, but its values
+// and position are not. The battery reads "Low Batt" below
 // 3.45 V and goes on reading so until it reaches 3.47 V.
 TEST_F(AcquisitionReads, BlockShapes) {
     const std::string line45 = "MES=1.23456;2.34567;3.45678;4.56789;V/m;3.95V";
@@ -221,8 +224,8 @@ TEST_F(AcquisitionReads, BlockShapes) {
         {"void fix",
          {voidFix},
          loggedForm(voidFix),
-         "4.20",
-         "2.20",
+         "3.00",
+         "1.20",
          "V/m",
          "45\u00b0 35.0000 N",
          "3.84V",
@@ -348,4 +351,101 @@ TEST_F(AcquisitionReads, PausedLineBeforeACutProbeAnswerDoesNotStopTheResume) {
     probeAnswer = {{0, "PAUSED\r\n*\r\n#BM PRB=EZ-4K-7"}, {40, "2:12/11/19;V/m:0.20:200.00*\r\n"}};
     run(*w, {}); // streaming reached, Stop answered, no message box
     EXPECT_EQ(w->windowTitle(), "Kestrova v. 1.11.0 - EZ-4K-72");
+}
+
+// Blocks without a valid fix (no fix sentence, or a void one) leave the readings held:
+// values, position and speed greyed, the strip saying since when and counting the blocks
+// without a position. The first fix puts everything back; the count stays for the drive.
+TEST_F(AcquisitionReads, ReadingsWithoutAFixAreShownHeld) {
+    auto w = scripted();
+    ASSERT_TRUE(w->instrumentConnected());
+    const std::string noGps = "MES=0.60;0.30;0.20;0.10;V/m;3.95V\r\n" + tail;
+    const std::string voidFix =
+        block("MES=0.70;0.40;0.30;0.20;V/m;3.95V", "$GPRMC,120002.00,V,,,,,,,050320,,,N*00");
+    Ui::ViewerUi& ui = *w->ui();
+    const auto expectHeld = [&](bool held) {
+        for (QLabel* v : {ui.lbWband, ui.lbE2, ui.lbE3, ui.lbE4, ui.lbWBandU})
+            EXPECT_EQ(v->styleSheet(), held ? "color: #a0a0a0" : "color: black")
+                << v->objectName().toStdString();
+        for (QLabel* l : {ui.lbLat, ui.lbLong, ui.lbStripSpeed})
+            EXPECT_EQ(l->isEnabled(), !held) << l->objectName().toStdString();
+    };
+    const QRegularExpression banner("^No GPS fix \u2013 values held since (\\d\\d:\\d\\d:\\d\\d)$");
+    QTime fixedAt;
+    // Held since the fix shown, whatever the block without one that came after it.
+    const auto expectBanner = [&] {
+        const auto m = banner.match(ui.lbStripData->text());
+        ASSERT_TRUE(m.hasMatch()) << ui.lbStripData->text().toStdString();
+        const QTime since = QTime::fromString(m.captured(1), "hh:mm:ss");
+        EXPECT_LE(since.secsTo(fixedAt), 1) << m.captured(1).toStdString();
+        EXPECT_GE(since.secsTo(fixedAt), 0) << m.captured(1).toStdString();
+        EXPECT_TRUE(ui.lbStripData->font().bold());
+    };
+    const QString position = "45\u00b0 30.0001 N";
+    run(*w,
+        {{{block("MES=0.50;0.20;0.10;0.05;V/m;3.95V", fix("120000.00", "1.0", "4530.0001"))},
+          [&] {
+              fixedAt = clock.localNow().time();
+              expectHeld(false);
+              EXPECT_TRUE(ui.lbStripData->text().startsWith("Last block"));
+              EXPECT_EQ(ui.lbStripBlocks->text(), "1 blocks");
+          }},
+         {{noGps},
+          [&] {
+              expectHeld(true);
+              expectBanner();
+              EXPECT_EQ(ui.lbWband->text(), "0.50");
+              EXPECT_EQ(ui.lbLat->text(), position);
+              EXPECT_EQ(ui.lbStripBlocks->text(), "2 blocks \u00b7 1 without position");
+          }},
+         {{voidFix},
+          [&] {
+              expectHeld(true);
+              expectBanner();
+              EXPECT_EQ(ui.lbWband->text(), "0.50") << "a void fix is not shown either";
+              EXPECT_EQ(ui.lbStripBlocks->text(), "3 blocks \u00b7 2 without position");
+          }},
+         {{block("MES=0.80;0.50;0.40;0.30;V/m;3.95V", fix("120003.00", "1.0", "4531.0000"))}, [&] {
+              expectHeld(false);
+              EXPECT_TRUE(ui.lbStripData->text().startsWith("Last block"))
+                  << ui.lbStripData->text().toStdString();
+              EXPECT_FALSE(ui.lbStripData->font().bold());
+              EXPECT_EQ(ui.lbWband->text(), "0.80");
+              EXPECT_EQ(ui.lbLat->text(), "45\u00b0 31.0000 N");
+              EXPECT_EQ(ui.lbStripBlocks->text(), "4 blocks \u00b7 2 without position");
+          }}});
+    // Stopped: the readings go back to their placeholders, nothing is held.
+    expectHeld(false);
+    EXPECT_EQ(ui.lbStripData->text(), "");
+}
+
+// The strip's speed stands out only when the speed it shows is above the limit it shows:
+// never "18 km/h (max 18 km/h)" in red, whatever the digits behind the rounding. The
+// default sample distance, 5 m/s, allows 18 km/h.
+TEST_F(AcquisitionReads, SpeedStandsOutOnlyAboveTheShownLimit) {
+    struct Row {
+        const char* utc;
+        const char* knots;
+        const char* shown;
+        bool standsOut;
+    } rows[] = {
+        {"120000.00", "9.504", "18 km/h (max 18 km/h)", false}, // 17.6 km/h
+        {"120001.00", "9.935", "18 km/h (max 18 km/h)", false}, // 18.4: above, not as shown
+        {"120002.00", "10.260", "19 km/h (max 18 km/h)", true}, // 19.0
+        {"120003.00", "30.0", "56 km/h (max 18 km/h)", true},   // 55.6
+        {"120004.00", "5.0", "9 km/h (max 18 km/h)", false},    // 9.3
+    };
+    auto w = scripted();
+    ASSERT_TRUE(w->instrumentConnected());
+    ASSERT_EQ(w->sampleDistanceSetting().sampleDistance, 5.0f);
+    std::vector<std::pair<std::vector<std::string>, std::function<void()>>> rounds;
+    for (const Row& r : rows)
+        rounds.push_back(
+            {{block("MES=0.50;0.20;0.10;0.05;V/m;3.95V", fix(r.utc, r.knots, "4530.0001"))},
+             [&, r] {
+                 w->refreshStatusStrip();
+                 EXPECT_EQ(w->ui()->lbStripSpeed->text().toStdString(), r.shown) << r.knots;
+                 EXPECT_EQ(w->ui()->lbStripSpeed->font().bold(), r.standsOut) << r.knots;
+             }});
+    run(*w, rounds);
 }

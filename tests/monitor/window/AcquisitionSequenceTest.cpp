@@ -4,6 +4,7 @@
 #include "AcquisitionFixture.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <array>
 
@@ -20,7 +21,8 @@ constexpr Buttons connectedStopped = {true, false, false, true, true, true};
 constexpr Buttons erasing = {false, false, false, false, false, false};
 constexpr Buttons running = {false, true, true, false, false, false};
 constexpr Buttons paused = {true, false, true, true, false, false};
-constexpr Buttons stopped = {true, true, true, true, true, true};
+// Stopped is not resumed: Pause stays off until the next Start.
+constexpr Buttons stopped = {true, false, true, true, true, true};
 
 Buttons buttonsOf(const ViewerUi& w) {
     const auto* ui = w.ui();
@@ -178,4 +180,45 @@ TEST_F(AcquisitionSequence, ProbeExchangedBeforeStart) {
         EXPECT_EQ(b.find("MES="), 0u) << b;
     EXPECT_NE(sentBlocks().front().find(";;;;V/m;"), std::string::npos)
         << "a one-band probe leaves the band fields empty";
+}
+
+// Stop ends the recording: Pause stays off and its key does nothing, so the next Start
+// asks and erases as the first one did, and the strip counts from zero again.
+TEST_F(AcquisitionSequence, StartAfterStopAsksAndErasesAgain) {
+    auto w = connected();
+    ASSERT_TRUE(w->instrumentConnected());
+    std::size_t before = 0;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto blocks = [&] { return count(logText(*w), "$GPRMC"); };
+        Steps steps(*w, clock);
+        steps
+            .then(
+                "recording", [&] { return w->acquisitionState() == AcquisitionState::Running; },
+                [&] {
+                    w->refreshStatusStrip();
+                    EXPECT_EQ(w->ui()->lbStripState->text(), "Recording 00:00");
+                    EXPECT_EQ(w->ui()->lbStripBlocks->text(), "0 blocks");
+                    before = blocks();
+                })
+            .then("two blocks logged", [&] { return blocks() >= before + 2; })
+            .then("a new second, for Stop's log", [&] { return newLogNameDue(*w); });
+        // The block log holds both runs, the log only the second: counted on the first.
+        betweenBlocks(
+            steps, *w, [&] { w->ui()->pbStop->click(); }, run == 1);
+        steps.start();
+        w->ui()->pbStart->click();
+        EXPECT_TRUE(steps.finished()) << "left at: " << steps.waitingFor();
+        EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped);
+        EXPECT_EQ(buttonsOf(*w), stopped);
+        QApplication::setActiveWindow(w.get());
+        QTest::keyClick(w.get(), Qt::Key_F6);
+        EXPECT_EQ(w->acquisitionState(), AcquisitionState::Stopped) << "F6 pauses nothing";
+        w->refreshStatusStrip();
+        EXPECT_EQ(w->ui()->lbStripState->text().left(7), "Stopped");
+        sim.holdStream(false);
+    }
+    EXPECT_EQ(boxes(), (std::vector<std::string>{eraseQuestion, eraseQuestion}));
+    const std::string run = "#BMSEEM*\n#BMSERM*\n#BMSMBSv*\n#BM?MES*\n";
+    EXPECT_EQ(afterConnection(sent()), "#BM?PRB*\n" + run + "#BM?PRB*\n" + run);
 }

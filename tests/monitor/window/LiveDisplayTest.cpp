@@ -284,6 +284,8 @@ TEST_F(LiveDisplay, StatusStripFollowsTheRecording) {
 
     qint64 startedAt = -1, heldAt = -1;
     QStringList recording, stalled, paused;
+    QFont recordingSpeedFont;
+    bool pausedSpeedBold = true, pausedWarning = true;
     std::string lastBlock;
     Steps steps(*w, clock);
     steps
@@ -294,6 +296,7 @@ TEST_F(LiveDisplay, StatusStripFollowsTheRecording) {
     betweenBlocks(steps, *w, [&] {
         heldAt = clock.monotonicMs();
         recording = strip();
+        recordingSpeedFont = ui.lbStripSpeed->font();
         const std::vector<std::string> sent = sentBlocks();
         lastBlock = sent.back();
         EXPECT_EQ(recording[1], QString("%1 blocks").arg(count(logText(*w), "$GPRMC")));
@@ -310,7 +313,11 @@ TEST_F(LiveDisplay, StatusStripFollowsTheRecording) {
             [&] { w->ui()->pbPause->click(); })
         .then(
             "paused", [&] { return w->acquisitionState() == AcquisitionState::Paused; },
-            [&] { paused = strip(); });
+            [&] {
+                paused = strip();
+                pausedSpeedBold = ui.lbStripSpeed->font().bold();
+                pausedWarning = !ui.lbWarning->isHidden();
+            });
     betweenBlocks(
         steps, *w, [&] { w->ui()->pbStop->click(); }, false);
     steps.start();
@@ -329,8 +336,10 @@ TEST_F(LiveDisplay, StatusStripFollowsTheRecording) {
     // Faster than the sample distance allows (the simulator drives at over 18 km/h): the
     // speed stands out, in the strip's own size.
     ASSERT_GT(kmh, 18.0f);
-    EXPECT_TRUE(ui.lbStripSpeed->font().bold());
-    EXPECT_EQ(ui.lbStripSpeed->font().pointSize(), w->font().pointSize());
+    EXPECT_TRUE(recordingSpeedFont.bold());
+    EXPECT_EQ(recordingSpeedFont.pointSize(), w->font().pointSize());
+    EXPECT_FALSE(pausedSpeedBold) << "no speed is driven while paused";
+    EXPECT_FALSE(pausedWarning) << "so no speed warning either";
     EXPECT_TRUE(recording[3].startsWith("Last block ")) << recording[3].toStdString();
     // Four seconds without a block: more than three block periods.
     const QRegularExpression noData("^No data for (\\d+) s$");

@@ -94,7 +94,10 @@ TEST_F(ViewerUiTest, StartsWithNoDeviceAttached) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, "critical");
     EXPECT_EQ(boxes[0].title, "Warning");
-    EXPECT_EQ(boxes[0].text, "Cannot open USB Q470");
+    // The usual text, and below it what was looked for and what to do.
+    EXPECT_EQ(boxes[0].text, "Cannot open USB Q470\n\nNo USB converter \"FT232R USB UART\" was "
+                             "found. Plug the instrument's USB cable in, switch the instrument on "
+                             "and press Connect.");
     EXPECT_FALSE(w->instrumentConnected());
     EXPECT_EQ(enabledButtons(*w),
               (std::vector<std::string>{"pbConnect", "pbExit", "pbExportData"}));
