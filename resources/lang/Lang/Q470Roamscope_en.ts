@@ -394,6 +394,10 @@
         <source>The base map %1 is neither &quot;none&quot;, a tile address with {z}, {x} and {y}, nor an .mbtiles file.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The base map %1 is %2 characters long; a tile address or a map file&apos;s name may have at most %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ViewerUi</name>
@@ -750,6 +754,47 @@ Setup Release: </translation>
     </message>
     <message>
         <source>Session logs and memory dumps (*.txt *.bin);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no documents folder: HOME names no existing folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It lacks the entry point %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot be used:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The converter is gone: no data since %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The converter is back: no data from %1 to %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No USB converter &quot;%1&quot; was found. Plug the instrument&apos;s USB cable in, switch the instrument on and press Connect.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The instrument is connected again. Go on recording?
+Yes: the recording goes on, the memory is not erased.
+No: the recording stops.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n without position</source>
+        <translation>
+            <numerusform>%n without position</numerusform>
+            <numerusform>%n without position</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No GPS fix – values held since %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

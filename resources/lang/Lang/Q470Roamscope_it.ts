@@ -394,6 +394,10 @@
         <source>The base map %1 is neither &quot;none&quot;, a tile address with {z}, {x} and {y}, nor an .mbtiles file.</source>
         <translation>La mappa di base %1 non è né &quot;none&quot;, né un indirizzo di tile con {z}, {x} e {y}, né un file .mbtiles.</translation>
     </message>
+    <message>
+        <source>The base map %1 is %2 characters long; a tile address or a map file&apos;s name may have at most %3.</source>
+        <translation>La mappa di base %1 è lunga %2 caratteri; un indirizzo di tile o il nome di un file della mappa può averne al massimo %3.</translation>
+    </message>
 </context>
 <context>
     <name>ViewerUi</name>
@@ -751,6 +755,49 @@ Versione setup:</translation>
     <message>
         <source>Session logs and memory dumps (*.txt *.bin);;All files (*)</source>
         <translation>Log di sessione e copie della memoria (*.txt *.bin);;Tutti i file (*)</translation>
+    </message>
+    <message>
+        <source>no documents folder: HOME names no existing folder</source>
+        <translation>nessuna cartella Documenti: HOME non indica una cartella esistente</translation>
+    </message>
+    <message>
+        <source>It lacks the entry point %1.</source>
+        <translation>Manca il punto di ingresso %1.</translation>
+    </message>
+    <message>
+        <source>The USB driver library %1 cannot be used:</source>
+        <translation>La libreria del driver USB %1 non può essere usata:</translation>
+    </message>
+    <message>
+        <source>The converter is gone: no data since %1.</source>
+        <translation>Il convertitore è scollegato: nessun dato dalle %1.</translation>
+    </message>
+    <message>
+        <source>The converter is back: no data from %1 to %2.</source>
+        <translation>Il convertitore è di nuovo collegato: nessun dato dalle %1 alle %2.</translation>
+    </message>
+    <message>
+        <source>No USB converter &quot;%1&quot; was found. Plug the instrument&apos;s USB cable in, switch the instrument on and press Connect.</source>
+        <translation>Nessun convertitore USB &quot;%1&quot; trovato. Collegare il cavo USB dello strumento, accendere lo strumento e premere Connetti.</translation>
+    </message>
+    <message>
+        <source>The instrument is connected again. Go on recording?
+Yes: the recording goes on, the memory is not erased.
+No: the recording stops.</source>
+        <translation>Lo strumento è di nuovo collegato. Continuare la registrazione?
+Sì: la registrazione continua, la memoria non viene cancellata.
+No: la registrazione si ferma.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n without position</source>
+        <translation>
+            <numerusform>%n senza posizione</numerusform>
+            <numerusform>%n senza posizione</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No GPS fix – values held since %1</source>
+        <translation>Nessun fix GPS – valori fermi dalle %1</translation>
     </message>
 </context>
 <context>
