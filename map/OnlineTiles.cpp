@@ -1,5 +1,7 @@
 #include "OnlineTiles.h"
 
+#include "SettingsFiles.h"
+
 #include "TileGrid.h"
 
 #include <QCoreApplication>
@@ -42,6 +44,9 @@ QString OnlineTiles::userAgent() {
 }
 
 QString OnlineTiles::defaultCacheFolder() {
+    // Without a home folder the cache location would be under the file-system root.
+    if (!settingsWritable())
+        return {};
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
            QStringLiteral("/tiles");
 }
@@ -51,11 +56,14 @@ OnlineTiles::OnlineTiles(TileUrlTemplate urlTemplate, QString attribution, QStri
     : TileSource(parent), template_(std::move(urlTemplate)), attribution_(std::move(attribution)),
       cacheFolder_(cacheFolder.isEmpty() ? defaultCacheFolder() : std::move(cacheFolder)) {
     network_ = new QNetworkAccessManager(this);
-    QDir().mkpath(cacheFolder_);
-    diskCache_ = new QNetworkDiskCache(network_);
-    diskCache_->setCacheDirectory(cacheFolder_);
-    diskCache_->setMaximumCacheSize(diskCacheBytes);
-    network_->setCache(diskCache_);
+    // Without a folder for it, tiles are kept in memory only.
+    if (!cacheFolder_.isEmpty()) {
+        QDir().mkpath(cacheFolder_);
+        diskCache_ = new QNetworkDiskCache(network_);
+        diskCache_->setCacheDirectory(cacheFolder_);
+        diskCache_->setMaximumCacheSize(diskCacheBytes);
+        network_->setCache(diskCache_);
+    }
     clock_.start();
 }
 
@@ -162,7 +170,8 @@ void OnlineTiles::finished(QNetworkReply* reply) {
         shown = keepDecoded(id, body);
         // What the server sent may be in the disk cache: it would be read back for ever.
         if (!shown)
-            diskCache_->remove(reply->url());
+            if (diskCache_)
+                diskCache_->remove(reply->url());
     }
     if (shown) {
         failedAt_.remove(id.key());

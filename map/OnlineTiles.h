@@ -31,10 +31,11 @@ public:
     static QString defaultTemplate();
     static QString openStreetMapAttribution();
     static QString userAgent();
-    // The user's cache folder for tiles.
+    // The user's cache folder for tiles; none without a home folder.
     static QString defaultCacheFolder();
 
-    // An empty cacheFolder is defaultCacheFolder().
+    // An empty cacheFolder is defaultCacheFolder(); without either, tiles are kept in
+    // memory only.
     OnlineTiles(TileUrlTemplate urlTemplate, QString attribution, QString cacheFolder = {},
                 QObject* parent = nullptr);
     ~OnlineTiles() override;

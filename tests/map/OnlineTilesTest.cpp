@@ -190,6 +190,24 @@ TEST(OnlineTilesDefaultsTest, CachesInTheUsersCacheFolderAndCreditsOpenStreetMap
     EXPECT_TRUE(files.hasNext()) << "nothing in " << cache.toStdString();
 }
 
+// Without a home folder (HOME unset, as for a service run as root) nothing is made under
+// the file-system root: tiles are kept in memory only and the map still works.
+TEST(OnlineTilesDefaultsTest, WithoutAHomeFolderTilesAreKeptInMemoryOnly) {
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("HOME");
+    const QString cache = OnlineTiles::defaultCacheFolder();
+    LoopbackTileServer server;
+    auto source = std::make_unique<OnlineTiles>(
+        *TileUrlTemplate::fromText(server.urlTemplate().toStdString()), QString());
+    qputenv("HOME", home);
+    EXPECT_TRUE(cache.isEmpty()) << cache.toStdString();
+    EXPECT_TRUE(source->cacheFolder().isEmpty()) << source->cacheFolder().toStdString();
+    QSignalSpy arrived(source.get(), &TileSource::tileArrived);
+    source->request({2, 1, 1});
+    ASSERT_TRUE(waitForSignals(arrived, 1));
+    EXPECT_TRUE(showsTile(source->tile({2, 1, 1}), 2, 1, 1));
+}
+
 TEST(OnlineTilesZoomTest, TilesOutsideTheZoomRangeOrGridAreNotAskedFor) {
     LoopbackTileServer server;
     kestrova::test::TempDir cache;
