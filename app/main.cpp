@@ -1,5 +1,6 @@
 // Kestrova: the splash window, then the monitoring window, which runs the program.
 
+#include "CommandLine.h"
 #include "DataFolder.h"
 #include "LinkOptions.h"
 #include "MainWindow.h"
@@ -31,6 +32,15 @@ bool displayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The usage is printed before the toolkit starts: it needs no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (kestrova::asksForUsage(arguments)) {
+        std::fputs(kestrova::programUsage, stdout);
+        return 0;
+    }
+
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "kestrova: no display to show the window on.\n"
@@ -65,11 +75,7 @@ int main(int argc, char** argv) {
     const std::optional<kestrova::LinkOptions> options =
         kestrova::LinkOptions::parse(app.arguments().mid(1), error);
     if (!options) {
-        std::fprintf(stderr,
-                     "kestrova: %s\nUsage: kestrova [/speed] [--simulate | --port DEVICE | "
-                     "--d2xx LIBRARY]\n"
-                     "                [--map-tiles TEMPLATE|FILE.mbtiles|none]\n",
-                     qPrintable(error));
+        std::fprintf(stderr, "kestrova: %s\n\n%s", qPrintable(error), kestrova::programUsage);
         return 2;
     }
 

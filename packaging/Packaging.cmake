@@ -1,5 +1,5 @@
 # The Debian package: `cpack -G DEB` in a built tree makes kestrova_<version>_amd64.deb with
-# the program, the exporter and its manual page, the simulated instrument (its pseudo-
+# the program, the exporter and their manual pages, the simulated instrument (its pseudo-
 # terminal server and the driver library --simulate loads from beside the program), the
 # release data file, the desktop entry and the icon. packaging/check-package.sh installs,
 # runs and removes it.
@@ -8,22 +8,28 @@ if(NOT UNIX OR APPLE)
     return()
 endif()
 
-# The exporter's manual page, gzip'd as Debian's policy wants (no name or time stamp in
-# the header, so the package is the same from one build to the next).
+# The manual pages of the program and the exporter, gzip'd as Debian's policy wants (no
+# name or time stamp in the header, so the package is the same from one build to the
+# next). Each is built with its program, so a tree built for the package always has it;
+# the program's only where the windows are built.
 find_program(KESTROVA_GZIP gzip REQUIRED)
-set(kestrova_man_source ${CMAKE_CURRENT_BINARY_DIR}/packaging/kestrova-export.1)
-set(kestrova_man_page ${kestrova_man_source}.gz)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kestrova-export.1 ${kestrova_man_source} @ONLY)
-add_custom_command(
-    OUTPUT ${kestrova_man_page}
-    COMMAND ${KESTROVA_GZIP} -9 -n -f -k ${kestrova_man_source}
-    DEPENDS ${kestrova_man_source}
-    COMMENT "Compressing the kestrova-export manual page"
-    VERBATIM)
-add_custom_target(kestrova-export-man ALL DEPENDS ${kestrova_man_page})
-# Built with the exporter, so a tree built for the package always has it.
-add_dependencies(kestrova-export kestrova-export-man)
-install(FILES ${kestrova_man_page} DESTINATION share/man/man1)
+foreach(program kestrova kestrova-export)
+    if(NOT TARGET ${program})
+        continue()
+    endif()
+    set(man_source ${CMAKE_CURRENT_BINARY_DIR}/packaging/${program}.1)
+    set(man_page ${man_source}.gz)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/${program}.1 ${man_source} @ONLY)
+    add_custom_command(
+        OUTPUT ${man_page}
+        COMMAND ${KESTROVA_GZIP} -9 -n -f -k ${man_source}
+        DEPENDS ${man_source}
+        COMMENT "Compressing the ${program} manual page"
+        VERBATIM)
+    add_custom_target(${program}-man ALL DEPENDS ${man_page})
+    add_dependencies(${program} ${program}-man)
+    install(FILES ${man_page} DESTINATION share/man/man1)
+endforeach()
 
 set(CPACK_PACKAGE_NAME kestrova)
 set(CPACK_PACKAGE_VENDOR "Kestrova developers")

@@ -6,6 +6,7 @@
 #
 # PACKAGE.deb defaults to the one in build/. Needs root (or sudo), apt-get, Xvfb
 # (xvfb-run), xwininfo and ImageMagick's import; installs man-db when `man` is missing.
+# Validates the menu entry with desktop-file-validate where desktop-file-utils is installed.
 # Exits non-zero on any failure and never leaves the package installed. It refuses to run
 # where the package is installed already, so an installation of the user's stays as it is.
 set -euo pipefail
@@ -16,7 +17,7 @@ screenshot=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --screenshot) screenshot="$2"; shift 2 ;;
-    -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
     *) deb="$1"; shift ;;
     esac
 done
@@ -82,14 +83,31 @@ for expected in /usr/bin/kestrova /usr/bin/kestrova-export /usr/bin/q470-sim \
     /usr/bin/libq470-sim-d2xx.so /usr/bin/Kestrova.dat \
     /usr/share/applications/kestrova.desktop \
     /usr/share/icons/hicolor/256x256/apps/kestrova.png \
-    /usr/share/man/man1/kestrova-export.1.gz; do
+    /usr/share/man/man1/kestrova.1.gz /usr/share/man/man1/kestrova-export.1.gz; do
     grep -qx "$expected" "$work/paths" || fail "missing from the package: $expected"
 done
 
 # The installed programs, each from a temporary home and working folder.
 mkdir -p "$work/home" "$work/run"
 export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
 cd "$work/run"
+
+# The program's usage needs no display; a wrong option gets it on standard error.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    kestrova --help >"$work/help" 2>"$work/help.err" || fail "kestrova --help without a display"
+grep -q '^Usage:' "$work/help" || fail "kestrova --help prints no usage"
+grep -q -- '--simulate' "$work/help" || fail "kestrova --help names no --simulate"
+[ ! -s "$work/help.err" ] ||
+    fail "kestrova --help writes to standard error: $(head -c 200 "$work/help.err")"
+status=0
+QT_QPA_PLATFORM=offscreen kestrova --no-such-option >"$work/wrong" 2>"$work/wrong.err" || status=$?
+[ "$status" -eq 2 ] || fail "kestrova --no-such-option exits with $status, not 2"
+grep -q 'unknown option --no-such-option' "$work/wrong.err" ||
+    fail "kestrova names no unknown option"
+grep -q '^Usage:' "$work/wrong.err" || fail "kestrova prints no usage after an unknown option"
+[ ! -s "$work/wrong" ] || fail "kestrova --no-such-option writes to standard output"
+echo "check-package: kestrova --help: $(sed -n 2p "$work/help" | xargs)"
 
 kestrova-export --help >"$work/help" || fail "kestrova-export --help"
 grep -q '^Usage:' "$work/help" || fail "kestrova-export --help prints no usage"
@@ -100,13 +118,42 @@ grep -q 'kestrova-export' "$work/man" || fail "the manual page is empty"
 grep -q 'EXIT STATUS' "$work/man" || fail "the manual page has no exit status"
 echo "check-package: man kestrova-export: $(grep -m 1 -A 1 NAME "$work/man" | tail -n 1 | xargs)"
 
-# The program on the simulated instrument under a virtual display: its main window must
-# appear (after the splash) and the program must still be running when it is shown.
+[ "$(man -w kestrova 2>/dev/null)" = /usr/share/man/man1/kestrova.1.gz ] ||
+    fail "man -w kestrova finds $(man -w kestrova 2>&1)"
+MANPAGER=cat man -P cat kestrova >"$work/man" 2>/dev/null || fail "man kestrova"
+for section in SYNOPSIS OPTIONS 'EXIT STATUS' FILES; do
+    grep -q "^$section" "$work/man" || fail "the manual page of kestrova has no $section"
+done
+grep -q -- '--simulate' "$work/man" || fail "the manual page of kestrova names no --simulate"
+echo "check-package: man kestrova: $(grep -m 1 -A 1 NAME "$work/man" | tail -n 1 | xargs)"
+
+# The menu entry, with its second action that starts the program on the simulated
+# instrument; the session below runs that action's command.
+desktop=/usr/share/applications/kestrova.desktop
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
+else
+    echo "check-package: desktop-file-validate not installed (desktop-file-utils); not validated"
+fi
+grep -qx 'Actions=simulate;' "$desktop" || fail "the menu entry lists no action simulate"
+action() { sed -n '/^\[Desktop Action simulate\]$/,/^\[/ s/^'"$1"'=//p' "$desktop"; }
+[ "$(action Name)" = "Try with the simulated instrument" ] ||
+    fail "the simulator action is named '$(action Name)'"
+simulate_command=$(action Exec)
+[ "$simulate_command" = "kestrova --simulate" ] ||
+    fail "the simulator action runs '$simulate_command'"
+echo "check-package: menu entry: $(sed -n 's/^Exec=//p' "$desktop" | head -n 1)," \
+    "action '$(action Name)': $simulate_command"
+
+# The program on the simulated instrument under a virtual display, started by the menu
+# entry's action from the home folder as a desktop starts it: its main window must appear
+# (after the splash) and the program must still be running when it is shown.
 cat >"$work/session.sh" <<'EOF'
 set -u
 # On the virtual display, whatever platform the caller's tests chose (offscreen, say).
 unset QT_QPA_PLATFORM
-kestrova --simulate >"$1/kestrova.log" 2>&1 &
+# The action's command line, split into its words as the desktop does.
+$2 >"$1/kestrova.log" 2>&1 &
 pid=$!
 shown=no
 for _ in $(seq 1 300); do
@@ -126,9 +173,14 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 exit 0
 EOF
-xvfb-run -a -s "-screen 0 1280x900x24" bash "$work/session.sh" "$work" ||
-    { cat "$work/kestrova.log" >&2; fail "kestrova --simulate under Xvfb"; }
+(cd "$HOME" &&
+    xvfb-run -a -s "-screen 0 1280x900x24" bash "$work/session.sh" "$work" "$simulate_command") ||
+    { cat "$work/kestrova.log" >&2; fail "$simulate_command under Xvfb"; }
 [ -s "$work/screen.png" ] || fail "no screenshot"
+# The language file is kept with the settings, not in the working folder.
+[ -f "$XDG_CONFIG_HOME/Tavrin-VQ/Roamscope" ] ||
+    fail "no language file in $XDG_CONFIG_HOME/Tavrin-VQ"
+[ ! -e "$HOME/Roamscope" ] || fail "a language file in the working folder (the home folder)"
 if [ -n "$screenshot" ]; then
     cp "$work/screen.png" "$screenshot"
     echo "check-package: screenshot in $screenshot"

@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         qunsetenv("KESTROVA_SIM_DEVICES");
-        QFile::remove(languageFileName);
+        QFile::remove(languageSettingPath());
         QLocale::setDefault(defaultLocale);
     }
 

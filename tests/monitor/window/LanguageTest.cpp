@@ -1,6 +1,6 @@
 // The language menu and switch of the monitoring window, with the embedded translations,
-// against the simulated instrument. The language file lives in the working folder, which
-// the test program keeps temporary.
+// against the simulated instrument. The language file lives in the configuration folder of
+// the temporary home the test program sets.
 
 #include "FileBytes.h"
 #include "Languages.h"
@@ -43,12 +43,12 @@ protected:
     void SetUp() override {
         static int serial = 0;
         qputenv("KESTROVA_SIM_DEVICES", ("FT232R USB UART=LG" + std::to_string(++serial)).c_str());
-        QFile::remove(languageFileName);
+        QFile::remove(languageSettingPath());
         defaultLocale = QLocale();
     }
     void TearDown() override {
         qunsetenv("KESTROVA_SIM_DEVICES");
-        QFile::remove(languageFileName);
+        QFile::remove(languageSettingPath());
         QLocale::setDefault(defaultLocale);
     }
 
@@ -88,7 +88,9 @@ protected:
 
 TEST_F(Language, FirstStartOnAnItalianSystemIsItalianAndRemembered) {
     auto w = start("it_IT");
-    EXPECT_EQ(readLanguageSetting(languageFileName), "it");
+    EXPECT_EQ(readLanguageSetting(languageSettingPath()), "it");
+    EXPECT_FALSE(QFile::exists(QString::fromLatin1(languageFileName)))
+        << "nothing in the working folder, which is the home folder from the desktop menu";
     EXPECT_EQ(w->currentLanguage(), "it");
 
     // The menu: a separator, then one checkable entry per embedded translation, sorted.
@@ -113,7 +115,7 @@ TEST_F(Language, FirstStartOnAnItalianSystemIsItalianAndRemembered) {
 }
 
 TEST_F(Language, StoredChoiceWinsOverTheSystemAndIsSavedAtClose) {
-    writeFile(languageFileName, "[General]\nlanguage=it\n");
+    writeFile(languageSettingPath().toStdString(), "[General]\nlanguage=it\n");
     auto w = start("en_GB");
     EXPECT_EQ(w->ui()->pbStart->text(), "Avvia");
     EXPECT_TRUE(languageAction(*w, "it")->isChecked());
@@ -121,9 +123,9 @@ TEST_F(Language, StoredChoiceWinsOverTheSystemAndIsSavedAtClose) {
     choose(*w, "en");
     EXPECT_EQ(w->currentLanguage(), "en");
     // Written at close, not at the switch.
-    EXPECT_EQ(readLanguageSetting(languageFileName), "it");
+    EXPECT_EQ(readLanguageSetting(languageSettingPath()), "it");
     w->close();
-    EXPECT_EQ(readLanguageSetting(languageFileName), "en");
+    EXPECT_EQ(readLanguageSetting(languageSettingPath()), "en");
 }
 
 TEST_F(Language, SwitchingWhileConnectedKeepsDisconnectAndTheTitle) {
@@ -168,12 +170,12 @@ TEST_F(Language, NoTranslationLeavesEnglish) {
     // A system locale without '_' gives an empty code; an unknown code has no file.
     for (const Case& c : {Case{"C", ""}, Case{"de_DE", "de"}}) {
         auto w = start(c.system);
-        EXPECT_EQ(readLanguageSetting(languageFileName), c.stored) << c.system;
+        EXPECT_EQ(readLanguageSetting(languageSettingPath()), c.stored) << c.system;
         EXPECT_EQ(w->ui()->pbStart->text(), "Start") << c.system;
         for (QAction* a : w->ui()->menuLanguages->actions())
             EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
         w.reset();
-        QFile::remove(languageFileName);
+        QFile::remove(languageSettingPath());
     }
 }
 
@@ -187,7 +189,7 @@ TEST_F(Language, LocaleChangeFollowsTheSystemWithoutTouchingMenuOrFile) {
     EXPECT_EQ(w->currentLanguage(), "it");
     EXPECT_EQ(w->ui()->pbStart->text(), "Avvia");
     EXPECT_TRUE(languageAction(*w, "en")->isChecked());
-    EXPECT_EQ(readLanguageSetting(languageFileName), "en");
+    EXPECT_EQ(readLanguageSetting(languageSettingPath()), "en");
 }
 
 // Qt's own texts follow the program's language: the standard buttons of the boxes and
@@ -200,7 +202,7 @@ TEST_F(Language, QtsOwnTextsFollowTheLanguage) {
                                     box.button(QMessageBox::No)->text(),
                                     buttons.button(QDialogButtonBox::Cancel)->text()};
     };
-    writeFile(languageFileName, "[General]\nlanguage=it\n");
+    writeFile(languageSettingPath().toStdString(), "[General]\nlanguage=it\n");
     auto w = start("en_GB");
     EXPECT_EQ(standardTexts(), (std::vector<QString>{"&S\u00ec", "&No", "Annulla"}));
 

@@ -266,7 +266,7 @@ protected:
         if (std::get<1>(GetParam()) == "it") {
             // The monitoring window reads the language file as at a start; the dialogs get
             // the same translations installed here, the program's and Qt's own.
-            test::writeFile(std::string(languageFileName), "[General]\nlanguage=it\n");
+            test::writeFile(languageSettingPath().toStdString(), "[General]\nlanguage=it\n");
             ASSERT_TRUE(program.load(QStringLiteral(":lang/Lang/Q470Roamscope_it.qm")));
             QCoreApplication::installTranslator(&program);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -281,7 +281,7 @@ protected:
     void TearDown() override {
         QCoreApplication::removeTranslator(&program);
         QCoreApplication::removeTranslator(&toolkit);
-        QFile::remove(languageFileName);
+        QFile::remove(languageSettingPath());
         QApplication::setFont(savedFont);
         QLocale::setDefault(savedLocale);
         applicationTitle() = savedTitle;

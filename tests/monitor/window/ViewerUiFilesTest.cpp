@@ -333,7 +333,7 @@ TEST_F(ViewerUiFiles, NoHomeMakesNothingAtTheRoot) {
                               "/Documents/Tavrinlab/Kestrova\n"
                               "nessuna cartella Documenti: HOME non è impostata");
         w->close();
-        QFile::remove(languageFileName); // the choice of Italian stays with this test
+        QFile::remove(languageSettingPath()); // the choice of Italian stays with this test
         EXPECT_FALSE(QFileInfo::exists("/Documents"));
         EXPECT_FALSE(QFileInfo::exists("/Tavrinlab"));
     }
