@@ -7,6 +7,7 @@
 #include "TileSource.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,6 +33,12 @@ constexpr int dotRadius = 4;
 // the layer: a dense overview reads the same and is drawn many times faster.
 constexpr std::size_t denseDots = 20000;
 constexpr int squareRadius = 1;
+// A fill at least this light (HSL) does not show on white by itself and is drawn with an edge.
+constexpr double paleLightness = 0.85;
+// Below the base map's highest level its tiles are drawn smaller, as long as the view needs
+// at most this many: well under the tiles kept in memory (see TileSource), so the view's
+// tiles are never pushed out by each other and asked for again and again.
+constexpr std::size_t mostSmallTiles = 96;
 // A vertex of the route closer than this (in pixels) to the last one drawn adds nothing.
 constexpr float routeStep = 2.0f;
 constexpr int pickRadius = 8;
@@ -167,10 +174,11 @@ void MapCanvas::clear() {
 }
 
 void MapCanvas::setRanges(std::vector<std::vector<LevelRange>> ranges, QStringList bandNames,
-                          QString unit) {
+                          QString unit, std::vector<float> limits) {
     ranges_ = std::move(ranges);
     bandNames_ = std::move(bandNames);
     unit_ = std::move(unit);
+    limits_ = std::move(limits);
     if (band_ >= int(ranges_.size()))
         band_ = 0;
     makeDots();
@@ -237,6 +245,12 @@ QColor MapCanvas::colourOf(float value) const {
     return range < 0 ? unclassifiedColour : rangeColours_[std::size_t(range)];
 }
 
+QColor MapCanvas::edgeOf(const QColor& fill) {
+    if (!fill.isValid() || fill.lightnessF() < paleLightness)
+        return {};
+    return fill.darker(170);
+}
+
 void MapCanvas::makeDots() {
     rangeColours_.clear();
     if (band_ < int(ranges_.size()))
@@ -246,7 +260,7 @@ void MapCanvas::makeDots() {
         }
     // One image per colour, stamped for every point: far quicker than drawing ellipses. Dots
     // that overlap their neighbours go without an outline, which would darken the line they
-    // form.
+    // form; only a pale fill keeps an edge of its own shade, so it still shows on white.
     dots_.clear();
     plainDots_.clear();
     const qreal ratio = devicePixelRatioF();
@@ -260,8 +274,11 @@ void MapCanvas::makeDots() {
             dot.fill(Qt::transparent);
             QPainter painter(&dot);
             painter.setRenderHint(QPainter::Antialiasing);
+            const QColor edge = edgeOf(colour);
             if (set == &dots_)
                 painter.setPen(QPen(QColor(0x30, 0x30, 0x30, 200), 1.0));
+            else if (edge.isValid())
+                painter.setPen(QPen(edge, 1.0));
             else
                 painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
@@ -547,10 +564,15 @@ void MapCanvas::drawDot(QPainter& painter, std::size_t index) const {
 }
 
 void MapCanvas::drawSquares(const std::uint32_t* indexes, std::size_t count) {
-    QRgb colours[256];
-    for (std::size_t slot = 0; slot < 256; ++slot)
-        colours[slot] =
-            (slot < rangeColours_.size() ? rangeColours_[slot] : unclassifiedColour).rgb();
+    QRgb colours[256], edges[256];
+    bool edged[256];
+    for (std::size_t slot = 0; slot < 256; ++slot) {
+        const QColor fill = slot < rangeColours_.size() ? rangeColours_[slot] : unclassifiedColour;
+        const QColor edge = edgeOf(fill);
+        colours[slot] = fill.rgb();
+        edges[slot] = edge.rgb();
+        edged[slot] = edge.isValid();
+    }
     const qreal ratio = layer_.devicePixelRatio();
     const int half = int(std::ceil(squareRadius * ratio));
     const int width = layer_.width(), height = layer_.height();
@@ -560,20 +582,28 @@ void MapCanvas::drawSquares(const std::uint32_t* indexes, std::size_t count) {
     const ScreenPoint* const screen = screen_.data();
     const std::uint8_t* const ranges = bandRanges_.data();
     const std::uint32_t* const which = candidates_.data();
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t index = indexes[k];
-        const QRgb colour = colours[ranges[which[index]]];
-        // Points drawn lie on the canvas: their coordinates are not negative, and the
-        // conversion is the floor.
-        const int cx = int(screen[index].x * float(ratio));
-        const int cy = int(screen[index].y * float(ratio));
-        const int left = std::max(cx - half, 0), right = std::min(cx + half, width - 1);
-        const int top = std::max(cy - half, 0), bottom = std::min(cy + half, height - 1);
+    const int edgeWidth = std::max(1, int(ratio));
+    const auto square = [&](int cx, int cy, int reach, QRgb colour) {
+        const int left = std::max(cx - reach, 0), right = std::min(cx + reach, width - 1);
+        const int top = std::max(cy - reach, 0), bottom = std::min(cy + reach, height - 1);
         for (int y = top; y <= bottom; ++y) {
             auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
             for (int x = left; x <= right; ++x)
                 line[x] = colour;
         }
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t index = indexes[k];
+        const std::uint8_t slot = ranges[which[index]];
+        // Points drawn lie on the canvas: their coordinates are not negative, and the
+        // conversion is the floor.
+        const int cx = int(screen[index].x * float(ratio));
+        const int cy = int(screen[index].y * float(ratio));
+        // A pale square gets a ring of its edge around it; the higher ranges, drawn later,
+        // cover the ring where they touch.
+        if (edged[slot])
+            square(cx, cy, half + edgeWidth, edges[slot]);
+        square(cx, cy, half, colours[slot]);
     }
 }
 
@@ -594,17 +624,20 @@ void MapCanvas::drawBase(QPainter& painter) {
     drawGrid(painter);
     if (!tiles_ || tiles_->maximumZoom() < tiles_->minimumZoom())
         return;
-    // Beyond the source's deepest level its tiles are drawn larger.
-    const int tileZoom = std::min(zoom_, tiles_->maximumZoom());
-    if (tileZoom < tiles_->minimumZoom())
-        return;
+    // Beyond the source's deepest level its tiles are drawn larger; further out than its
+    // highest level (a file made for one town) that level's tiles are drawn smaller, while
+    // the view needs few enough of them.
+    const int tileZoom = std::clamp(zoom_, tiles_->minimumZoom(), tiles_->maximumZoom());
     const double scale = std::exp2(zoom_ - tileZoom);
     const TileRange range =
         TileGrid::covering(centre_, tileZoom, width() / scale, height() / scale);
+    const std::vector<TileId> tiles = range.tiles();
+    if (scale < 1.0 && tiles.size() > mostSmallTiles)
+        return;
     const QPointF o = origin();
     const double side = WebMercator::tileSize * scale;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale > 1.0);
-    for (const TileId& unwrapped : range.tiles()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != 1.0);
+    for (const TileId& unwrapped : tiles) {
         const TileId id{unwrapped.zoom, TileGrid::wrapColumn(unwrapped.x, unwrapped.zoom),
                         unwrapped.y};
         const QImage image = tiles_->tile(id);
@@ -674,9 +707,21 @@ QStringList MapCanvas::legendTexts() const {
     if (band_ >= int(ranges_.size()) || ranges_[std::size_t(band_)].empty())
         return {};
     const std::vector<LevelRange>& ranges = ranges_[std::size_t(band_)];
-    QStringList texts{band_ < bandNames_.size() ? bandNames_[band_] : QString()};
+    const QString name = band_ < bandNames_.size() ? bandNames_[band_] : QString();
+    const bool limited = band_ < int(limits_.size()) && std::isfinite(limits_[std::size_t(band_)]);
+    QStringList texts{
+        limited
+            ? QCoreApplication::translate("MapCanvas", "%1 – limit %2 %3")
+                  .arg(name, QString::number(double(limits_[std::size_t(band_)]), 'g', 6), unit_)
+                  .trimmed()
+            : name};
     for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
         texts << QString::fromStdString(r->folderName);
+    // The live values turn red at the limit; the map, like the KML map, keeps a value equal
+    // to it in the range below.
+    if (limited)
+        texts << QCoreApplication::translate(
+            "MapCanvas", "A value equal to the limit is in the range below it.");
     return texts;
 }
 
@@ -697,10 +742,21 @@ QImage MapCanvas::legendImage(QFont font) const {
     const QFontMetrics metrics(font);
     const int row = metrics.height() + 2;
     const int swatch = row - 4;
+    // The title and the ranges, each on a swatch's row; what follows them is a note,
+    // wrapped to the width they take.
+    const int ranged = std::min(int(texts.size()), int(rangeColours_.size()) + 1);
     int textWidth = 0;
-    for (const QString& text : texts)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(text));
-    const QRect box(0, 0, textWidth + swatch + 18, row * int(texts.size()) + 8);
+    for (int i = 0; i < ranged; ++i)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(texts[i]));
+    const int noteWidth = textWidth + swatch + 6;
+    std::vector<QRect> notes;
+    int noteHeight = 0;
+    for (int i = ranged; i < texts.size(); ++i) {
+        notes.push_back(metrics.boundingRect(QRect(0, 0, noteWidth, 10000),
+                                             Qt::TextWordWrap | Qt::AlignLeft, texts[i]));
+        noteHeight += notes.back().height() + 2;
+    }
+    const QRect box(0, 0, textWidth + swatch + 18, row * ranged + noteHeight + 8);
     const qreal ratio = devicePixelRatioF();
     QImage image(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -715,7 +771,7 @@ QImage MapCanvas::legendImage(QFont font) const {
     painter.drawText(QRect(6, 4, textWidth + swatch + 6, row), Qt::AlignLeft | Qt::AlignVCenter,
                      texts.first());
     // The highest range at the top, as levels are read on a scale.
-    for (int i = 1; i < texts.size(); ++i) {
+    for (int i = 1; i < ranged; ++i) {
         const std::size_t range = rangeColours_.size() - std::size_t(i);
         const int top = 4 + row * i;
         painter.setPen(QColor(0x30, 0x30, 0x30));
@@ -723,6 +779,13 @@ QImage MapCanvas::legendImage(QFont font) const {
         painter.drawRect(QRect(6, top + 2, swatch, swatch));
         painter.drawText(QRect(12 + swatch, top, textWidth + 4, row),
                          Qt::AlignLeft | Qt::AlignVCenter, texts[i]);
+    }
+    int top = 4 + row * ranged + 2;
+    painter.setPen(QColor(0x30, 0x30, 0x30));
+    for (std::size_t n = 0; n < notes.size(); ++n) {
+        painter.drawText(QRect(6, top, noteWidth, notes[n].height()),
+                         Qt::TextWordWrap | Qt::AlignLeft, texts[ranged + int(n)]);
+        top += notes[n].height() + 2;
     }
     return image;
 }
@@ -824,6 +887,15 @@ void MapCanvas::wheelEvent(QWheelEvent* event) {
 #endif
     zoomAbout(steps, at);
     event->accept();
+}
+
+void MapCanvas::changeEvent(QEvent* event) {
+    // The legend's texts are the program's language's.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange) {
+        legend_ = QImage();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 void MapCanvas::keyPressEvent(QKeyEvent* event) {

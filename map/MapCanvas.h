@@ -59,16 +59,22 @@ public:
     void clear();
     const std::vector<MapRecord>& records() const { return records_; }
 
-    // The colour ranges of each band, as the KML map makes them; the unit for the details.
-    void setRanges(std::vector<std::vector<LevelRange>> ranges, QStringList bandNames,
-                   QString unit);
+    // The colour ranges of each band, as the KML map makes them; the unit for the details;
+    // each band's alarm limit, for the legend.
+    void setRanges(std::vector<std::vector<LevelRange>> ranges, QStringList bandNames, QString unit,
+                   std::vector<float> limits = {});
     void setBand(int band);
     int band() const { return band_; }
     // The range of a value in the chosen band, and its colour.
     int rangeOf(float value) const;
     QColor colourOf(float value) const;
+    // The edge a mark of this fill is drawn with so that it shows on white (a page, a pale
+    // base map): a darker shade of a pale fill (the lowest range is white); invalid for a
+    // fill that shows by itself.
+    static QColor edgeOf(const QColor& fill);
 
-    // The legend as drawn: the band's name, then its ranges from the highest down.
+    // The legend as drawn: the band's name and limit, its ranges from the highest down (the
+    // KML map's folder names), then where a value equal to the limit belongs.
     QStringList legendTexts() const;
 
     // The newest point marked as the vehicle (while acquiring).
@@ -112,6 +118,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     using Placed = WorldPixel; // at zoom 0, where the world is 256 pixels across
@@ -159,6 +166,7 @@ private:
     std::vector<QImage> plainDots_;    // the same without an outline
     QStringList bandNames_;
     QString unit_;
+    std::vector<float> limits_;
     int band_ = 0;
 
     LonLat centre_{12.5, 42.0};

@@ -97,13 +97,16 @@ void MapWidget::setClassification(const std::string& probeName, FieldUnit unit,
     const std::string unitText = " " + unitName(unit);
     std::vector<std::vector<LevelRange>> ranges;
     QStringList names;
+    std::vector<float> bandLimits;
     for (int b = 0; b < bandCount; ++b) {
+        bandLimits.push_back(limits[std::size_t(b)]);
         ranges.push_back(bandLevelRanges(defaultColourLevels(), limits[std::size_t(b)], minimum,
                                          unitText, b + 1));
         names << QString::fromStdString(bandNames[std::size_t(b)]);
     }
     const int shown = band_->currentIndex();
-    canvas_->setRanges(std::move(ranges), names, QString::fromStdString(unitName(unit)));
+    canvas_->setRanges(std::move(ranges), names, QString::fromStdString(unitName(unit)),
+                       std::move(bandLimits));
     {
         const QSignalBlocker quiet(band_);
         band_->clear();

@@ -28,6 +28,9 @@ namespace kestrova {
 namespace {
 
 constexpr int statisticRows = 9;
+// The window's first size: with a window manager's title bar and a panel it fits a laptop
+// screen of 1366 x 768, its export buttons in sight.
+constexpr QSize firstSize(1200, 660);
 
 template <class T> QString number(const std::optional<T>& value) {
     return value ? QString::number(double(*value), 'g', 4) : QStringLiteral("–");
@@ -98,16 +101,16 @@ SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
 
     map_->showTrack(track_, limits_);
     map_->followButton()->hide(); // nothing moves in a logged survey
-    // Distance along the route, for the chart: the legs between the map's points.
-    const std::vector<MapRecord>& points = map_->canvas()->records();
-    distanceKm_.reserve(points.size());
+    // Distance along the route at each of the map's points, added up as the statistics add
+    // the distance driven (a pause's gap is not driven): the chart ends where the header's
+    // distance does. The record that opens a line of the route is no point of the map.
+    distanceKm_.reserve(map_->canvas()->records().size());
     double metres = 0.0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0)
-            metres += greatCircleMetres(points[i - 1].latitude, points[i - 1].longitude,
-                                        points[i].latitude, points[i].longitude);
-        distanceKm_.push_back(metres / 1000.0);
-    }
+    forEachSurveyStep(track_, [&](const MeasurementRecord& record, int, double step) {
+        metres += step;
+        if (!startsSegment(record))
+            distanceKm_.push_back(metres / 1000.0);
+    });
     connect(map_->bandSelector(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SurveyWindow::showBand);
     connect(map_, &MapWidget::pointSelected, chart_, &LevelChart::setSelected);
@@ -115,7 +118,7 @@ SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
     showBand(0);
     fillStatistics();
     retranslate();
-    resize(1200, 800);
+    resize(firstSize);
     // The table gets the room its figures need; the map the rest.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     const int tableWidth = table_->verticalHeader()->sizeHint().width() +
@@ -157,9 +160,14 @@ void SurveyWindow::showBand(int band) {
         colours.push_back(canvas.colourOf(values.back()));
     }
     const int selected = canvas.selected();
+    // Another band along the same route keeps the part of the route shown.
+    const auto whole = chart_->fullSpan();
+    const auto shown = chart_->visibleSpan();
     chart_->setSeries(distanceKm_, std::move(values), limits_[std::size_t(band)],
                       QString::fromStdString(statistics_.unit.value_or(std::string())),
                       std::move(colours));
+    if (chart_->fullSpan() == whole)
+        chart_->setVisibleSpan(shown.first, shown.second);
     chart_->setSelected(selected);
     table_->selectColumn(band);
 }
@@ -214,7 +222,7 @@ void SurveyWindow::retranslate() {
                  .arg(statistics_.distanceM / 1000.0, 0, 'f', 2);
     summary_->setText(parts.join(QStringLiteral("  ·  ")));
     table_->setVerticalHeaderLabels({QCoreApplication::translate("SurveyWindow", "Limit"),
-                                     QCoreApplication::translate("SurveyWindow", "Points"),
+                                     QCoreApplication::translate("SurveyWindow", "Values"),
                                      QCoreApplication::translate("SurveyWindow", "Min"),
                                      QCoreApplication::translate("SurveyWindow", "Max"),
                                      QCoreApplication::translate("SurveyWindow", "Mean"),

@@ -45,7 +45,8 @@ public:
     QTableWidget* statisticsTable() const { return table_; }
     QLabel* summary() const { return summary_; }
     const LoggedTrack& track() const { return track_; }
-    // Along the route, in km, for each point of the map.
+    // Along the route from its start, in km, for each point of the map: driven as the
+    // statistics add it up (a pause's gap is not), so the last is the header's distance.
     const std::vector<double>& distances() const { return distanceKm_; }
 
     void exportAs(TrackFormat format);

@@ -134,17 +134,12 @@ SurveyStatistics surveyStatistics(const LoggedTrack& track,
 
     const MeasurementRecord* previous = nullptr;
     int previousSegment = 0;
-    forEachSurveyRecord(track, [&](const MeasurementRecord& record, int segment) {
+    forEachSurveyStep(track, [&](const MeasurementRecord& record, int segment, double step) {
         ++s.records;
         if (!s.unit)
             s.unit = unitName(record.unit);
         if (!s.start)
             s.start = isoTime(record.gpsTime);
-        double step = 0.0;
-        if (previous && segment == previousSegment)
-            step = greatCircleMetres(
-                toDecimalDegrees(previous->latitude), toDecimalDegrees(previous->longitude),
-                toDecimalDegrees(record.latitude), toDecimalDegrees(record.longitude));
         s.distanceM += step;
         for (std::size_t b = 0; b < gatherers.size(); ++b)
             gatherers[b].add(record, record.values[b], step);

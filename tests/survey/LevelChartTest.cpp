@@ -9,9 +9,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -92,6 +94,29 @@ protected:
         QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier,
                           QPoint(int(std::lround(x)), chart->height() / 2));
     }
+
+    // Notches of the wheel (positive: away from the user) with the pointer at x.
+    void wheel(double x, int notches) {
+        const QPointF at(x, chart->height() / 2.0);
+        QWheelEvent event(at, QPointF(chart->mapToGlobal(at.toPoint())), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(chart, &event);
+    }
+
+    void drag(double fromX, double toX) {
+        const int y = chart->height() / 2;
+        QTest::mousePress(chart, Qt::LeftButton, {}, QPoint(int(fromX), y));
+        for (const double x : {fromX + (toX - fromX) / 2.0, toX}) {
+            const QPoint at(int(x), y);
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(chart->mapToGlobal(at)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(chart, &move);
+        }
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, QPoint(int(toX), y));
+    }
+
+    double span() const { return chart->visibleSpan().second - chart->visibleSpan().first; }
 
     QWidget window;
     LevelChart* chart = nullptr;
@@ -262,6 +287,87 @@ TEST_F(LevelChartTest, ASurveyTooLongToDrawPointByPointKeepsItsPeakAndDip) {
         click(top->x());
         ASSERT_EQ(spy.size(), 1);
         EXPECT_NEAR(spy.at(0).at(0).toInt(), peak, 3 * count / (chart->width() - 100));
+    }
+}
+
+TEST_F(LevelChartTest, TheWheelZoomsAboutThePointerADragPansAndADoubleClickShowsItAll) {
+    using Span = std::pair<double, double>;
+    ASSERT_EQ(chart->visibleSpan(), Span(0.0, 4.0));
+    QSignalSpy spy(chart, &LevelChart::pointSelected);
+
+    // Closer about the orange dot (3 km): it stays under the pointer, its neighbours move out.
+    wheel(dots[3].x(), 3);
+    EXPECT_LT(span(), 2.5);
+    std::optional<QPointF> seen = dotOf(picture(), orange);
+    ASSERT_TRUE(seen);
+    EXPECT_NEAR(seen->x(), dots[3].x(), 1.5);
+    EXPECT_GT(chart->visibleSpan().first, 0.5) << "the route's start is out of view";
+
+    // A drag to the left brings the end of the route in; the dot goes with the pointer.
+    const double before = span();
+    drag(dots[3].x(), dots[3].x() - 60.0);
+    EXPECT_DOUBLE_EQ(span(), before) << "a drag keeps the scale";
+    seen = dotOf(picture(), orange);
+    ASSERT_TRUE(seen);
+    EXPECT_NEAR(seen->x(), dots[3].x() - 60.0, 2.0);
+    EXPECT_TRUE(spy.isEmpty()) << "a drag chooses no point";
+
+    // Never past the route's ends, never closer than a few metres.
+    drag(dots[0].x(), chart->width() - 1.0);
+    EXPECT_DOUBLE_EQ(chart->visibleSpan().first, 0.0);
+    wheel(dots[2].x(), 200);
+    EXPECT_NEAR(span(), 0.005, 1e-9);
+    wheel(dots[2].x(), -400);
+    EXPECT_EQ(chart->visibleSpan(), Span(0.0, 4.0));
+
+    // The keys: + and - about the middle, Home the whole route; so does a double click.
+    chart->setFocus();
+    QTest::keyClick(chart, Qt::Key_Plus);
+    EXPECT_LT(span(), 4.0);
+    QTest::keyClick(chart, Qt::Key_Home);
+    EXPECT_EQ(chart->visibleSpan(), Span(0.0, 4.0));
+    wheel(dots[1].x(), 5);
+    QTest::mouseDClick(chart, Qt::LeftButton, {}, QPoint(int(dots[1].x()), chart->height() / 2));
+    EXPECT_EQ(chart->visibleSpan(), Span(0.0, 4.0));
+}
+
+TEST_F(LevelChartTest, APointChosenOutsideThePartShownIsBroughtIntoIt) {
+    chart->setVisibleSpan(0.0, 1.5);
+    ASSERT_EQ(chart->visibleSpan(), std::make_pair(0.0, 1.5));
+    chart->setSelected(4); // from the map
+    EXPECT_GE(4.0, chart->visibleSpan().first);
+    EXPECT_LE(4.0, chart->visibleSpan().second);
+    EXPECT_NEAR(span(), 1.5, 1e-9) << "brought in at the same scale";
+
+    // Stepping with the keys past the part shown pans with the selection.
+    chart->setFocus();
+    chart->setVisibleSpan(0.0, 1.5);
+    chart->setSelected(1);
+    QTest::keyClick(chart, Qt::Key_Right);
+    QTest::keyClick(chart, Qt::Key_Right);
+    EXPECT_EQ(chart->selected(), 3);
+    EXPECT_LE(3.0, chart->visibleSpan().second);
+    EXPECT_GE(3.0, chart->visibleSpan().first);
+}
+
+TEST_F(LevelChartTest, AWhiteDotShowsOnTheWhitePlot) {
+    // The lowest range is white, like the plot. A level line, so the axes stay as they were
+    // and nothing but the dot's own edge lies straight above and below its middle.
+    ASSERT_EQ(chart->palette().color(QPalette::Base), QColor(Qt::white));
+    chart->setSeries({0.0, 1.0, 2.0, 3.0, 4.0}, {8.0f, 8.0f, 8.0f, 8.0f, 8.0f}, 0.0f,
+                     QStringLiteral("V/m"), std::vector<QColor>(5, Qt::white));
+    const QImage image = picture();
+    const QPointF middle = dots[2];
+    const auto at = [&](double dy) {
+        return image.pixelColor(QPointF(middle.x(), middle.y() + dy).toPoint() * ratio());
+    };
+    EXPECT_EQ(at(0.0), QColor(Qt::white)) << "the dot keeps its colour";
+    // The edge, a pixel wide, lies about three pixels out on either side.
+    for (const double side : {-1.0, 1.0}) {
+        double darkest = 1.0;
+        for (const double dy : {2.0, 3.0, 4.0})
+            darkest = std::min(darkest, at(side * dy).lightnessF());
+        EXPECT_LT(darkest, 0.85) << (side < 0 ? "above" : "below");
     }
 }
 

@@ -10,13 +10,16 @@
 #include "SurveyTracks.h"
 #include "TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -53,24 +56,127 @@ struct Opened {
 
 TEST(SurveyWindowTest, ShowsTheSameDriveInMapChartAndStatistics) {
     Opened o({1.0f, 2.0f, 7.0f, 3.0f, 8.0f, 1.0f});
+    const SurveyStatistics statistics = surveyStatistics(o.window.track(), limits);
+    ASSERT_EQ(statistics.records, 6u);
+    ASSERT_EQ(statistics.segments, 1u);
+    // Every record is a point of the map and of the chart, but the one that opens the route:
+    // that is where the route starts.
     const std::size_t points = o.window.map()->canvas()->records().size();
-    EXPECT_EQ(points, 5u) << "the first fix opens the route";
+    EXPECT_EQ(points, statistics.records - statistics.segments);
     EXPECT_EQ(o.window.distances().size(), points);
-    EXPECT_DOUBLE_EQ(o.window.distances().front(), 0.0);
-    EXPECT_GT(o.window.distances().back(), 0.08) << "four legs of about 27 m";
-    EXPECT_LT(o.window.distances().back(), 0.12);
+    // Along the route from its start: the first point one leg of about 27 m on, the last
+    // where the distance driven in the header ends, and so does the chart's axis.
+    EXPECT_GT(o.window.distances().front(), 0.02);
+    EXPECT_LT(o.window.distances().front(), 0.035);
+    EXPECT_DOUBLE_EQ(o.window.distances().back() * 1000.0, statistics.distanceM);
+    EXPECT_EQ(o.window.chart()->fullSpan(), std::make_pair(0.0, o.window.distances().back()));
+    EXPECT_TRUE(o.window.summary()->text().contains(
+        QString::number(statistics.distanceM / 1000.0, 'f', 2) + QStringLiteral(" km driven")))
+        << o.window.summary()->text().toStdString();
 
     // A column per band, a row per figure.
     QTableWidget& table = *o.window.statisticsTable();
     ASSERT_EQ(table.columnCount(), 4);
     EXPECT_EQ(table.horizontalHeaderItem(0)->text(), QStringLiteral("WIDEBAND"));
-    EXPECT_EQ(table.verticalHeaderItem(1)->text(), QStringLiteral("Points"));
+    EXPECT_EQ(table.verticalHeaderItem(1)->text(), QStringLiteral("Values"));
     EXPECT_EQ(table.item(1, 0)->text(), QStringLiteral("6"))
-        << "every record, as the statistics count";
+        << "every record's value, as the statistics count them and the header the records";
     EXPECT_EQ(table.item(3, 0)->text(), QStringLiteral("8")) << "the highest wideband value";
     EXPECT_EQ(table.item(6, 0)->text(), QStringLiteral("2")) << "7 and 8 reach 6";
     EXPECT_TRUE(o.window.summary()->text().contains(QStringLiteral("6 records")));
     EXPECT_TRUE(o.window.windowTitle().contains(QStringLiteral("drive.txt")));
+}
+
+TEST(SurveyWindowTest, TheGapOverAPauseIsNotDrawnAsDriven) {
+    // Two segments far apart (records at 1 to 3 and at 4 and 5 degrees north and east): the
+    // chart runs on from the first segment's end to the second's first leg, as the
+    // statistics add the distance, and ends where the header's distance does.
+    TempDir dir;
+    const QString source = QString::fromStdString(dir.file("paused.txt"));
+    SurveyWindow window(segmentedSurvey({3, 2}), source, limits,
+                        QString::fromStdString(dir.path().string()), QStringLiteral("en"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const SurveyStatistics statistics = surveyStatistics(window.track(), limits);
+    const auto legKm = [](int from, int to) {
+        return greatCircleMetres(from, from, to, to) / 1000.0;
+    };
+    const std::vector<double>& at = window.distances();
+    ASSERT_EQ(at.size(), 3u) << "records 2, 3 and 5; 1 and 4 open their lines";
+    EXPECT_NEAR(at[0], legKm(1, 2), 1e-6);
+    EXPECT_NEAR(at[1], legKm(1, 2) + legKm(2, 3), 1e-6);
+    EXPECT_NEAR(at[2], legKm(1, 2) + legKm(2, 3) + legKm(4, 5), 1e-6);
+    EXPECT_DOUBLE_EQ(at[2] * 1000.0, statistics.distanceM);
+    EXPECT_DOUBLE_EQ(window.chart()->fullSpan().second, at[2]);
+    EXPECT_TRUE(window.summary()->text().contains(
+        QString::number(statistics.distanceM / 1000.0, 'f', 2) + QStringLiteral(" km driven")));
+}
+
+TEST(SurveyWindowTest, FitsALaptopScreenWithItsExportButtonsInSight) {
+    // A screen of 1366 x 768 less a panel leaves 700 pixels for the window's frame, a title
+    // bar of a window manager included.
+    constexpr int screenWidth = 1366, frameHeight = 700, titleBar = 30;
+    const QFont savedFont = QApplication::font();
+    // The toolkit's default font on a Debian desktop.
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    for (const QString code : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(code.toStdString());
+        QTranslator translator;
+        if (code == QStringLiteral("it")) {
+            ASSERT_TRUE(translator.load(QStringLiteral(":lang/Lang/Q470Roamscope_it.qm")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        {
+            Opened o({1.0f, 2.0f, 7.0f, 3.0f, 8.0f, 1.0f});
+            QApplication::processEvents();
+            const QSize shown = o.window.frameGeometry().size();
+            EXPECT_LE(shown.width(), screenWidth);
+            EXPECT_LE(shown.height() + titleBar, frameHeight);
+            const QSize least = o.window.minimumSizeHint();
+            EXPECT_LE(least.width(), screenWidth);
+            EXPECT_LE(least.height() + titleBar, frameHeight);
+            const QList<QPushButton*> buttons = o.window.findChildren<QPushButton*>();
+            ASSERT_EQ(buttons.size(), 6) << "open and five exports";
+            for (const QPushButton* button : buttons) {
+                const QRect place(button->mapTo(&o.window, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+                EXPECT_TRUE(o.window.rect().contains(place))
+                    << button->objectName().toStdString() << " at " << place.y() << " of "
+                    << o.window.height();
+                EXPECT_GE(button->width(), button->sizeHint().width())
+                    << button->text().toStdString() << " is cut";
+            }
+            if (code == QStringLiteral("it"))
+                EXPECT_NE(o.window.findChild<QPushButton*>(QStringLiteral("pbOpenSurvey"))->text(),
+                          QStringLiteral("Open survey…"))
+                    << "the Italian texts are in place";
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+    QApplication::setFont(savedFont);
+}
+
+TEST(SurveyWindowTest, APointChosenOnTheMapIsBroughtIntoTheChartsZoomedSpan) {
+    Opened o({1.0f, 2.0f, 7.0f, 3.0f, 8.0f, 1.0f});
+    LevelChart& chart = *o.window.chart();
+    const std::vector<double>& at = o.window.distances();
+    // Zoomed to the route's first points.
+    chart.setVisibleSpan(0.0, (at[0] + at[1]) / 2.0);
+    const auto zoomed = chart.visibleSpan();
+    ASSERT_LT(zoomed.second, at[4]);
+    MapCanvas& canvas = *o.window.map()->canvas();
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, canvas.screenPosition(4).toPoint());
+    ASSERT_EQ(chart.selected(), 4);
+    EXPECT_LE(chart.visibleSpan().first, at[4]);
+    EXPECT_GE(chart.visibleSpan().second, at[4]);
+    EXPECT_NEAR(chart.visibleSpan().second - chart.visibleSpan().first,
+                zoomed.second - zoomed.first, 1e-9);
+
+    // Another band keeps the part of the route shown, and the point chosen.
+    const auto shown = chart.visibleSpan();
+    o.window.map()->bandSelector()->setCurrentIndex(1);
+    EXPECT_EQ(chart.visibleSpan(), shown);
+    EXPECT_EQ(chart.selected(), 4);
 }
 
 TEST(SurveyWindowTest, APointChosenInTheChartIsChosenOnTheMapAndTheOtherWayRound) {

@@ -94,23 +94,34 @@ TEST(MapWidgetTest, ColoursAPointByTheRangeItsValueFallsIn) {
     }
 }
 
+// The legend as the KML map names its folders, highest first, between the band's title
+// with its limit and the rule for a value equal to the limit.
+QStringList expectedLegend(float limit) {
+    const QString limitText = QString::number(double(limit), 'g', 6);
+    QStringList texts{QStringLiteral("WIDEBAND – limit %1 V/m").arg(limitText)};
+    const std::vector<LevelRange> ranges =
+        bandLevelRanges(defaultColourLevels(), limit, 0.15f, " V/m", 1);
+    for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+        texts << QString::fromStdString(r->folderName);
+    texts << QStringLiteral("A value equal to the limit is in the range below it.");
+    return texts;
+}
+
 TEST(MapWidgetTest, LegendAndColoursFollowALimitChange) {
     Shown shown({1.0f, 4.0f, 4.0f});
     MapCanvas& canvas = *shown.map.canvas();
     const QStringList before = canvas.legendTexts();
-    ASSERT_EQ(before.size(),
-              int(bandLevelRanges(defaultColourLevels(), limits[0], 0.15f, " V/m", 1).size()) + 1);
-    EXPECT_TRUE(before.first().contains(QStringLiteral("WIDEBAND")));
-    EXPECT_TRUE(before.join('\n').contains(QStringLiteral("X > 6 V/m")))
-        << before.join('\n').toStdString();
+    EXPECT_EQ(before, expectedLegend(limits[0])) << before.join('\n').toStdString();
+    // Said plainly at the limit: the top range is above it, the one below ends at it.
+    ASSERT_GE(before.size(), 3);
+    EXPECT_EQ(before[1], QStringLiteral("[X > 6 V/m]"));
+    EXPECT_TRUE(before[2].endsWith(QStringLiteral("≤ 6 V/m]"))) << before[2].toStdString();
 
     std::array<float, channelSlots> lower = limits;
     lower[0] = 3.0f;
     shown.map.setClassification(shown.track.probeName, VoltPerMetre, lower, 4);
     const QStringList after = canvas.legendTexts();
-    EXPECT_TRUE(after.join('\n').contains(QStringLiteral("X > 3 V/m")))
-        << after.join('\n').toStdString();
-    EXPECT_FALSE(after.join('\n').contains(QStringLiteral("X > 6 V/m")));
+    EXPECT_EQ(after, expectedLegend(3.0f)) << after.join('\n').toStdString();
     EXPECT_EQ(shown.pixelAt(0), QColor(0xFF, 0x00, 0x00)) << "4 V/m is now above the limit";
 }
 
@@ -202,6 +213,18 @@ TEST(MapWidgetTest, ADenseViewDrawsEveryPointInItsColour) {
         EXPECT_EQ(picture.pixelColor(at), canvas.colourOf(records[std::size_t(index)].values[0]))
             << "point " << index;
     }
+    // The lowest range is white: its squares are ringed in a darker shade, so they show on a
+    // white base map; the others are their colour alone.
+    for (int index : {0, 4, 181 * 40}) {
+        ASSERT_EQ(canvas.colourOf(records[std::size_t(index)].values[0]), QColor(Qt::white));
+        const QPointF at = canvas.screenPosition(index);
+        const QColor ring = picture.pixelColor(int(at.x()) - 2, int(at.y()));
+        EXPECT_EQ(ring, MapCanvas::edgeOf(Qt::white)) << "point " << index;
+        EXPECT_LT(ring.lightnessF(), 0.75);
+    }
+    const QPointF red = canvas.screenPosition(3);
+    EXPECT_EQ(picture.pixelColor(int(red.x()) - 2, int(red.y())), QColor(0xEC, 0xEA, 0xE4))
+        << "no ring around a colour that shows by itself";
 
     MapRecord live = records.back();
     live.latitude = WebMercator::toLonLat({origin.x + 2.0, origin.y + 2.0}, zoom).latitude;
@@ -212,6 +235,25 @@ TEST(MapWidgetTest, ADenseViewDrawsEveryPointInItsColour) {
     const QPoint at = canvas.screenPosition(150 * 180).toPoint();
     EXPECT_EQ(canvas.grab().toImage().pixelColor(at), QColor(0xFF, 0x00, 0x00))
         << "a live point is drawn into the dense view too";
+}
+
+TEST(MapWidgetTest, OnlyAPaleRangeGetsAnEdge) {
+    // Every colour the KML map gives a range, and the grey of a value it cannot place.
+    const std::vector<LevelRange> ranges =
+        bandLevelRanges(defaultColourLevels(), 6.0f, 0.15f, " V/m", 1);
+    ASSERT_EQ(ranges.front().colour, "#ffffffff") << "the lowest range is white";
+    for (const LevelRange& range : ranges) {
+        const QColor fill(QString::fromStdString(rgbColour(range.colour)));
+        const QColor edge = MapCanvas::edgeOf(fill);
+        if (&range == &ranges.front()) {
+            ASSERT_TRUE(edge.isValid());
+            EXPECT_LT(edge.lightnessF(), 0.75) << "a white mark is edged to show on white";
+        } else {
+            EXPECT_FALSE(edge.isValid()) << range.folderName << " shows by itself";
+        }
+    }
+    EXPECT_FALSE(MapCanvas::edgeOf(QColor(0x9A, 0xA0, 0xA6)).isValid());
+    EXPECT_FALSE(MapCanvas::edgeOf(QColor()).isValid());
 }
 
 TEST(MapWidgetTest, FollowsTheVehicleUntilTheUserPans) {
@@ -303,6 +345,62 @@ TEST(MapWidgetTest, DrawsTilesOfAnMbTilesFileUnderThePoints) {
     map.setBaseMap(QStringLiteral("nowhere.tiles"));
     EXPECT_FALSE(map.baseMapError().isEmpty());
     EXPECT_EQ(map.detailsLine()->text(), map.baseMapError()) << "said where the user looks";
+}
+
+TEST(MapWidgetTest, FurtherOutThanAnMbTilesFileGoesItsLowestZoomIsDrawnSmaller) {
+    // A file of zoom 3 only, seen at zooms 2 and 1: its tiles at a half and a quarter of
+    // their size, the tile under the view's middle where it stands.
+    test::TempDir folder;
+    const QString path = QString::fromStdString((folder.path() / "town.mbtiles").string());
+    constexpr int fileZoom = 3;
+    std::vector<TileId> tiles;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            tiles.push_back({fileZoom, x, y});
+    ASSERT_TRUE(test::writeMbTiles(path, {tiles, {{"minzoom", "3"}, {"maxzoom", "3"}}}));
+    MapWidget map;
+    map.resize(600, 500);
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    map.setBaseMap(path);
+    ASSERT_TRUE(map.baseMapError().isEmpty()) << map.baseMapError().toStdString();
+    MapCanvas& canvas = *map.canvas();
+    const TileId under = TileGrid::tileAt({startLongitude, startLatitude}, fileZoom);
+    for (const int zoom : {2, 1}) {
+        canvas.setView({startLongitude, startLatitude}, zoom);
+        canvas.grab(); // asks for the tiles in view
+        ASSERT_TRUE(QTest::qWaitFor([&] { return map.baseMap()->pendingRequests() == 0; }, 10000));
+        const QImage picture = canvas.grab().toImage();
+        // The middle of the view is the survey's start; a pixel beside it, clear of the grid.
+        const QPoint middle = canvas.rect().center() + QPoint(1, 1);
+        EXPECT_EQ(picture.pixelColor(middle * canvas.devicePixelRatioF()).rgb(),
+                  test::LoopbackTileServer::colourOf(fileZoom, under.x, under.y))
+            << "at zoom " << zoom;
+    }
+}
+
+TEST(MapWidgetTest, FarOutsideAnMbTilesFilesZoomsNoTileIsAskedFor) {
+    // Zoom 1 over a file of zoom 7 and above would take thousands of its tiles: the map shows
+    // no base map rather than flood the file with queries.
+    test::TempDir folder;
+    const QString path = QString::fromStdString((folder.path() / "street.mbtiles").string());
+    const TileId under = TileGrid::tileAt({startLongitude, startLatitude}, 7);
+    ASSERT_TRUE(test::writeMbTiles(path, {{under}, {{"minzoom", "7"}, {"maxzoom", "9"}}}));
+    MapWidget withFile, plain;
+    for (MapWidget* map : {&withFile, &plain}) {
+        map->resize(600, 500);
+        map->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+        map->canvas()->setView({startLongitude, startLatitude}, 1);
+    }
+    withFile.setBaseMap(path);
+    ASSERT_TRUE(withFile.baseMapError().isEmpty()) << withFile.baseMapError().toStdString();
+    QSignalSpy arrived(withFile.baseMap(), &TileSource::tileArrived);
+    const QImage picture = withFile.canvas()->grab().toImage();
+    EXPECT_EQ(withFile.baseMap()->pendingRequests(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(arrived.count(), 0);
+    EXPECT_EQ(picture, plain.canvas()->grab().toImage());
 }
 
 TEST(MapWidgetTest, ALongBaseMapSettingIsRefusedWithoutWideningTheMap) {
