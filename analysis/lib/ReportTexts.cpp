@@ -19,6 +19,14 @@ const ReportTexts english = {
     "Distance driven",
     "Records",
     "Segments",
+    "Instrument serial number",
+    "Probe calibration date",
+    "not recorded",
+    "Method",
+    "Drive test (ITU-T K.113 \xC2\xA7"
+    "6.1): one record every %1 driven, the sample distance.",
+    "Drive test (ITU-T K.113 \xC2\xA7"
+    "6.1); the sample distance in use is not known.",
     "%1 d",
     "UTC",
     "\xE2\x80\x94",
@@ -45,6 +53,8 @@ const ReportTexts english = {
     "Route map",
     "Each point is coloured by the range of %1 its value falls in.",
     "Drawn from the logged positions alone, north up; no base map.",
+    "Drawn in the Web Mercator projection, north up, on the base map.",
+    "Base map: %1",
     "Where points crowd together, each spot shows its highest value.",
     "Start",
     "End",
@@ -54,6 +64,10 @@ const ReportTexts english = {
     "W",
     "Ranges of %1",
     "Range",
+    "A range holds the values above its lower end up to and including its upper end, as the "
+    "KML map's ranges do: a value equal to the alarm limit lies in the range that ends at the "
+    "limit. Every count of values at or above the limit, and every \xE2\x96\xB2, takes a value "
+    "equal to the limit as reaching it, as the live window does.",
 
     "Level along the route",
     "Values against the distance driven along the route; the dashed line is the band's "
@@ -74,6 +88,7 @@ const ReportTexts english = {
     "The ten highest records of %1",
     "No.",
     "Time (UTC)",
+    "Time",
     "Position",
 
     "No records.",
@@ -94,6 +109,16 @@ const ReportTexts italian = {
     "Distanza percorsa",
     "Misure",
     "Tratti",
+    "Numero di serie dello strumento",
+    "Data di calibrazione della sonda",
+    "non registrato",
+    "Metodo",
+    "Rilevamento in movimento (drive test, ITU-T K.113 \xC2\xA7"
+    "6.1): una misura ogni %1 "
+    "percorsi, la distanza di campionamento.",
+    "Rilevamento in movimento (drive test, ITU-T K.113 \xC2\xA7"
+    "6.1); la distanza di "
+    "campionamento usata non \xC3\xA8 nota.",
     "%1 g",
     "UTC",
     "\xE2\x80\x94",
@@ -120,6 +145,8 @@ const ReportTexts italian = {
     "Mappa del percorso",
     "Ogni punto ha il colore dell'intervallo di %1 in cui cade il suo valore.",
     "Disegnata soltanto dalle posizioni registrate, con il nord in alto; senza mappa di base.",
+    "Disegnata nella proiezione Web Mercator, con il nord in alto, sulla mappa di base.",
+    "Mappa di base: %1",
     "Dove i punti si affollano, ogni punto mostra il valore pi\xC3\xB9 alto della zona.",
     "Inizio",
     "Fine",
@@ -129,6 +156,11 @@ const ReportTexts italian = {
     "O",
     "Intervalli di %1",
     "Intervallo",
+    "Un intervallo contiene i valori oltre il suo estremo inferiore fino al suo estremo "
+    "superiore compreso, come gli intervalli della mappa KML: un valore pari al limite di "
+    "allarme cade nell'intervallo che termina al limite. Ogni conteggio dei valori pari o "
+    "superiori al limite, e ogni \xE2\x96\xB2, considera un valore pari al limite come valore "
+    "che lo raggiunge, come la finestra di misura.",
 
     "Livello lungo il percorso",
     "Valori in funzione della distanza percorsa; la linea tratteggiata \xC3\xA8 il limite di "
@@ -150,6 +182,7 @@ const ReportTexts italian = {
     "Le dieci misure pi\xC3\xB9 alte di %1",
     "N.",
     "Ora (UTC)",
+    "Ora",
     "Posizione",
 
     "Nessuna misura.",

@@ -22,6 +22,12 @@ struct ReportTexts {
     const char* distance;
     const char* records;
     const char* segments;
+    const char* serialNumber;
+    const char* calibrationDate;
+    const char* notRecorded; // a fact the input does not hold
+    const char* method;
+    const char* methodSampleDistance; // "... one record every %1 driven ..."
+    const char* methodUnknown;
     const char* days; // "%1 d", for durations of a day or more
     const char* utc;
     const char* none; // a value that does not exist, such as the mean of no record
@@ -48,6 +54,8 @@ struct ReportTexts {
     const char* map;
     const char* mapCaption; // "Points coloured by the ranges of %1; ..."
     const char* mapNoBase;
+    const char* mapOnBase;
+    const char* baseMapCredit; // "Base map: %1"
     const char* mapThinned;
     const char* start;
     const char* end;
@@ -57,6 +65,7 @@ struct ReportTexts {
     const char* west;
     const char* legend; // "Ranges of %1"
     const char* range;
+    const char* rangeRule; // which range, and which count, a value at a bound falls in
 
     const char* levels;
     const char* levelsByDistance;
@@ -73,7 +82,8 @@ struct ReportTexts {
 
     const char* highest; // "The ten highest records of %1"
     const char* rank;
-    const char* time;
+    const char* time;      // a time column in UTC
+    const char* localTime; // a time column in local time beside UTC
     const char* position;
 
     const char* noRecords;

@@ -7,6 +7,8 @@
 #include "OutputFile.h"
 #include "SafeText.h"
 #include "SurveyRecords.h"
+#include "TileGrid.h"
+#include "WebMercator.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrova {
@@ -21,7 +24,6 @@ namespace kestrova {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double metresPerDegree = earthRadiusM * pi / 180.0;
 // SVG units across a picture: the A4 text width (180 mm) at 96 units an inch, so that
 // the text in the pictures prints at the size it is given.
 constexpr double pictureWidth = 680.0;
@@ -50,13 +52,14 @@ table.statistics tbody th { min-width: 11em; }
 table.statistics td { white-space: normal; }
 td { text-align: right; white-space: nowrap; }
 td.text { text-align: left; }
-table.facts th { background: #e8edf3; }
-table.facts td { text-align: left; }
+table.facts { width: 100%; }
+table.facts th { background: #e8edf3; width: 30%; }
+table.facts td { text-align: left; white-space: normal; }
 td.over { background: #f9d6d2; color: #8b1a10; font-weight: bold; }
 figure { margin: 0.4em 0 1.2em; break-inside: avoid; page-break-inside: avoid; }
 figcaption { font-size: 9.5pt; color: #333; margin-bottom: 0.2em; }
 figcaption b { color: #1a1a1a; }
-svg.picture { display: block; width: 100%; height: auto; }
+svg.picture { display: block; width: 100%; max-width: 100%; height: auto; }
 svg text { font-size: 11px; fill: #222; }
 svg.swatch { display: inline-block; vertical-align: middle; }
 table.legend td { text-align: left; }
@@ -69,6 +72,8 @@ footer { margin-top: 2em; font-size: 8.5pt; color: #666; }
   body { max-width: none; margin: 0; padding: 0; font-size: 9.5pt; }
   a { color: inherit; text-decoration: none; }
   footer { display: none; }
+  table, figure, svg.picture { max-width: 100%; }
+  table.statistics { font-size: 8.5pt; }
   * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
 )";
@@ -156,10 +161,40 @@ bool isoSeconds(const std::string& iso, long long& seconds) {
     return true;
 }
 
+// The civil date and time of seconds since 1970, as "YYYY-MM-DDTHH:MM:SSZ" (the inverse of
+// isoSeconds).
+std::string isoText(long long seconds) {
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // The civil date of a day count (proleptic Gregorian calendar).
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    const long long d = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const long long m = mp < 10 ? mp + 3 : mp - 9;
+    const long long y = yearOfEra + era * 400 + (m <= 2);
+    const auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    std::string year = std::to_string(y);
+    year.insert(0, year.size() < 4 ? 4 - year.size() : 0, '0');
+    return year + "-" + two(m) + "-" + two(d) + "T" + two(rest / 3600) + ":" + two(rest / 60 % 60) +
+           ":" + two(rest % 60) + "Z";
+}
+
 // Numbers, dates and places as the report's language writes them.
 class Notation {
 public:
-    explicit Notation(const ReportTexts& texts) : t(texts) {}
+    Notation(const ReportTexts& texts, std::function<LocalZone(long long)> zone)
+        : t(texts), zone_(std::move(zone)) {}
+
+    bool local() const { return static_cast<bool>(zone_); }
 
     std::string fixed(double x, int decimals) const {
         std::string s = fixedText(x, decimals);
@@ -194,14 +229,22 @@ public:
         return fixed(share, 1) + unitSpace + "%";
     }
 
+    // In UTC; with a local zone, in local time with the zone's name and UTC beside it:
+    // "2026-12-16 11:40:33 CET (10:40:33 UTC)", the UTC date too where it is another day.
     std::string dateTime(const std::string& iso) const {
-        long long ignored = 0;
-        if (!isoSeconds(iso, ignored))
+        long long seconds = 0;
+        if (!isoSeconds(iso, seconds))
             return escaped(iso);
-        const std::string date =
-            t.dayFirst ? iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4)
-                       : iso.substr(0, 10);
-        return date + " " + iso.substr(11, 8);
+        if (!zone_)
+            return date(iso) + " " + iso.substr(11, 8);
+        const LocalZone zone = zone_(seconds);
+        const std::string localIso = isoText(seconds + zone.offsetSeconds);
+        std::string out = date(localIso) + " " + localIso.substr(11, 8) + " ";
+        out += zone.name.empty() ? offsetName(zone.offsetSeconds) : escaped(zone.name);
+        out += " (";
+        if (localIso.compare(0, 10, iso, 0, 10) != 0)
+            out += date(iso) + " ";
+        return out + iso.substr(11, 8) + " " + t.utc + ")";
     }
 
     // "h:mm:ss", with whole days before it.
@@ -238,6 +281,22 @@ public:
     }
 
     const ReportTexts& t;
+
+private:
+    std::string date(const std::string& iso) const {
+        return t.dayFirst ? iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4)
+                          : iso.substr(0, 10);
+    }
+
+    // A zone without a name is named by its offset: "UTC+01:00".
+    std::string offsetName(long long offsetSeconds) const {
+        const long long minutes = std::abs(offsetSeconds) / 60;
+        const auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+        return std::string(t.utc) + (offsetSeconds < 0 ? "\xE2\x88\x92" : "+") + two(minutes / 60) +
+               ":" + two(minutes % 60);
+    }
+
+    std::function<LocalZone(long long)> zone_;
 };
 
 // A wideband record among the highest, with its place in the track.
@@ -333,49 +392,53 @@ TrackShape trackShape(const LoggedTrack& track) {
     return shape;
 }
 
-// Longitude and latitude to map units: equirectangular, the longitudes shrunk by the
-// cosine of the mean latitude so that a short route keeps its shape, north up, fitted
-// into the picture. A route across the antimeridian is drawn with the longitudes counted
-// eastward from 0 to 360, so that its two sides meet in the middle rather than at the
-// picture's edges.
+// Longitude and latitude to map units: the Web Mercator projection of the window's map and
+// of the base map's tiles, north up, fitted into the picture. A route across the
+// antimeridian is drawn with the longitudes counted eastward from 0 to 360, so that its two
+// sides meet in the middle rather than at the picture's edges.
 struct Projection {
     double width = pictureWidth;
     double height = 0.0;
-    double west = 0.0, north = 0.0;
-    double shrink = 1.0; // cos(mean latitude)
-    double scale = 1.0;  // units per degree of latitude
+    double west = 0.0, north = 0.0; // world pixels at zoom 0 of the fitted span's corner
+    double scale = 1.0;             // units per world pixel at zoom 0
     double left = 0.0, top = 0.0;
-    bool fromZero = false; // longitudes counted eastward from 0 to 360
+    double metresPerWorldPixel = 1.0; // on the ground, at the route's mean latitude
+    bool fromZero = false;            // longitudes counted eastward from 0 to 360
 
-    double x(double longitude) const {
-        const double lon = fromZero ? eastward(longitude) : longitude;
-        return left + (lon - west) * shrink * scale;
+    WorldPixel world(double longitude, double latitude) const {
+        return WebMercator::toWorld({fromZero ? eastward(longitude) : longitude, latitude}, 0.0);
     }
-    double y(double latitude) const { return top + (north - latitude) * scale; }
-    double metresPerUnit() const { return metresPerDegree / scale; }
+    double x(double longitude) const { return unitsX(world(longitude, 0.0).x); }
+    double y(double latitude) const { return unitsY(world(0.0, latitude).y); }
+    double unitsX(double worldX) const { return left + (worldX - west) * scale; }
+    double unitsY(double worldY) const { return top + (worldY - north) * scale; }
+    double metresPerUnit() const { return metresPerWorldPixel / scale; }
 };
 
 Projection projection(const TrackShape& shape) {
     constexpr double margin = 26.0;
-    // A route of one spot still shows as a place in a few hundred metres of its own.
-    constexpr double smallestSpan = 0.002;
     Projection p;
     const double meanLatitude = shape.latitudeSum / double(std::max<std::size_t>(shape.records, 1));
-    p.shrink = std::max(0.01, std::cos(meanLatitude * pi / 180.0));
+    p.metresPerWorldPixel = WebMercator::metresPerPixel(meanLatitude, 0.0);
+    // A route of one spot still shows as a place in a few hundred metres of its own.
+    const double smallestSpan = 222.0 / p.metresPerWorldPixel;
     p.fromZero = shape.eastFrom0 - shape.westFrom0 < shape.east - shape.west;
-    p.west = p.fromZero ? shape.westFrom0 : shape.west;
-    double spanX = ((p.fromZero ? shape.eastFrom0 : shape.east) - p.west) * p.shrink;
-    double spanY = shape.north - shape.south;
-    p.north = shape.north;
+    const WorldPixel northWest = p.world(p.fromZero ? shape.westFrom0 : shape.west, shape.north);
+    const WorldPixel southEast = p.world(p.fromZero ? shape.eastFrom0 : shape.east, shape.south);
+    p.west = northWest.x;
+    p.north = northWest.y;
+    double spanX = southEast.x - northWest.x;
+    double spanY = southEast.y - northWest.y;
     if (std::max(spanX, spanY) < smallestSpan) {
-        p.west -= (smallestSpan - spanX) / 2.0 / p.shrink;
-        p.north += (smallestSpan - spanY) / 2.0;
+        p.west -= (smallestSpan - spanX) / 2.0;
+        p.north -= (smallestSpan - spanY) / 2.0;
         spanX = spanY = smallestSpan;
     }
     const double innerWidth = p.width - 2.0 * margin;
-    const double innerHeight = std::clamp(innerWidth * spanY / std::max(spanX, 1e-9), 260.0, 600.0);
+    const double innerHeight =
+        std::clamp(innerWidth * spanY / std::max(spanX, 1e-12), 260.0, 600.0);
     p.height = innerHeight + 2.0 * margin;
-    p.scale = std::min(innerWidth / std::max(spanX, 1e-9), innerHeight / std::max(spanY, 1e-9));
+    p.scale = std::min(innerWidth / std::max(spanX, 1e-12), innerHeight / std::max(spanY, 1e-12));
     p.left = margin + (innerWidth - spanX * p.scale) / 2.0;
     p.top = margin + (innerHeight - spanY * p.scale) / 2.0;
     return p;
@@ -398,9 +461,11 @@ std::vector<RangeCount> mapRanges(const LoggedTrack& track, const BandStatistics
 class ReportPage {
 public:
     ReportPage(OutputFile& out, const LoggedTrack& track, const SurveyStatistics& statistics,
-               const ReportTexts& texts, int mapBand)
-        : out_(out), track_(track), statistics_(statistics), t_(texts), notation_(texts),
+               const ReportTexts& texts, const ReportSettings& settings)
+        : out_(out), track_(track), statistics_(statistics), t_(texts),
+          notation_(texts, settings.localZone), settings_(settings),
           bands_(std::min<std::size_t>(statistics.bands.size(), channelSlots)) {
+        const int mapBand = settings.mapBand;
         mapBand_ = mapBand >= 0 && std::size_t(mapBand) < bands_ ? std::size_t(mapBand) : 0;
     }
 
@@ -508,10 +573,25 @@ private:
         factRow("probe", t_.probe,
                 statistics_.probe.empty() ? std::string(t_.none) : escaped(statistics_.probe));
         factRow("unit", t_.unit, statistics_.unit ? escaped(*statistics_.unit) : t_.none);
+        const auto recorded = [&](const std::string& fact) {
+            return fact.empty() ? std::string(t_.notRecorded) : escaped(fact);
+        };
+        factRow("serial-number", t_.serialNumber, recorded(track_.serialNumber));
+        factRow("calibration-date", t_.calibrationDate, recorded(track_.calibrationDate));
+        std::string method = escaped(t_.methodUnknown);
+        if (settings_.sampleDistanceM && std::isfinite(*settings_.sampleDistanceM) &&
+            *settings_.sampleDistanceM > 0.0) {
+            const double metres = *settings_.sampleDistanceM;
+            const bool whole = std::abs(metres - std::round(metres)) < 0.005;
+            method = filled(t_.methodSampleDistance,
+                            notation_.fixed(metres, whole ? 0 : 2) + unitSpace + "m");
+        }
+        factRow("method", t_.method, method);
         std::string period = t_.none;
         if (statistics_.start && statistics_.end)
             period = notation_.dateTime(*statistics_.start) + rangeDash +
-                     notation_.dateTime(*statistics_.end) + " " + t_.utc;
+                     notation_.dateTime(*statistics_.end) +
+                     (notation_.local() ? std::string() : std::string(" ") + t_.utc);
         factRow("period", t_.period, period);
         long long from = 0, to = 0;
         std::string duration = t_.none;
@@ -652,14 +732,20 @@ private:
             bandName = escaped(band.name);
         }
         const Projection& p = projection_;
+        const std::string base = baseMapTiles();
+        const std::string credit =
+            base.empty() || !settings_.baseMap ? std::string() : settings_.baseMap->attribution();
         html_ += "<figure class=\"map\">\n<figcaption>";
         if (bands_ > 0)
             html_ += filled(t_.mapCaption, "<b>" + bandName + "</b>") + " ";
-        text(t_.mapNoBase);
+        text(base.empty() ? t_.mapNoBase : t_.mapOnBase);
         if (mapThinned_) {
             html_ += " ";
             text(t_.mapThinned);
         }
+        if (!credit.empty())
+            html_ += " <span class=\"attribution\">" +
+                     escaped(substituted(t_.baseMapCredit, credit)) + "</span>";
         html_ += "</figcaption>\n";
         // Under the map a strip for the scale bar and the north arrow, so that neither
         // hides a point.
@@ -670,6 +756,19 @@ private:
         html_ += "\" height=\"";
         appendCoordinate(html_, p.height);
         html_ += "\" fill=\"#f5f7f9\" stroke=\"#8a9099\"/>\n";
+        if (!base.empty()) {
+            html_ += base;
+            // A light veil, so the points stand out from the map, and the frame again.
+            html_ += "<rect class=\"veil\" x=\"0\" y=\"0\" width=\"";
+            appendCoordinate(html_, p.width);
+            html_ += "\" height=\"";
+            appendCoordinate(html_, p.height);
+            html_ += "\" fill=\"#ffffff\" fill-opacity=\"0.25\" stroke=\"#8a9099\"/>\n";
+            if (!credit.empty())
+                svgText(p.width - 4.0, p.height - 4.0, escaped(credit), "end",
+                        " class=\"attribution\" font-size=\"9\"");
+        }
+        flush();
 
         // Ascending values, so the highest lie on top; one group per run of a colour.
         const double radius = std::clamp(mapCell_ * 0.75, 2.8, 6.0);
@@ -746,6 +845,86 @@ private:
         flush();
     }
 
+    // The base map's tiles under the map's frame, each embedded as a data: URI, in an inner
+    // picture that clips them to the frame; empty when there is no base map or no tile of
+    // it is at hand. Tiles are taken a zoom level finer than the map is drawn, so that they
+    // print sharp, and at most maximumTiles of them (else a level coarser, down to the base
+    // map's lowest, past which there is no base map).
+    std::string baseMapTiles() {
+        constexpr int maximumTiles = 48;
+        // A tile's picture is a few tens of kilobytes; one far larger is left out rather
+        // than make the report huge.
+        constexpr std::size_t largestTile = std::size_t(1) << 20;
+        ReportBaseMap* const baseMap = settings_.baseMap;
+        if (!baseMap)
+            return {};
+        const Projection& p = projection_;
+        // Units across a world pixel of zoom 0 are 2^zoom pixels of a map drawn at zoom.
+        const double viewZoom = std::log2(p.scale);
+        if (!std::isfinite(viewZoom))
+            return {};
+        const int lowest = std::max(0, baseMap->minimumZoom());
+        const int highest = std::min(TileGrid::maximumZoom, baseMap->maximumZoom());
+        if (lowest > highest)
+            return {};
+        const double x0 = p.west - p.left / p.scale, x1 = p.west + (p.width - p.left) / p.scale;
+        const double y0 = p.north - p.top / p.scale, y1 = p.north + (p.height - p.top) / p.scale;
+        int zoom = std::clamp(int(std::lround(viewZoom)) + 1, lowest, highest);
+        int firstColumn = 0, lastColumn = -1, firstRow = 0, lastRow = -1;
+        for (;; --zoom) {
+            const double tiles = std::ldexp(1.0, zoom) / WebMercator::tileSize;
+            firstColumn = int(std::floor(x0 * tiles));
+            lastColumn = int(std::ceil(x1 * tiles)) - 1;
+            firstRow = std::max(0, int(std::floor(y0 * tiles)));
+            lastRow = std::min(TileGrid::tilesAcross(zoom) - 1, int(std::ceil(y1 * tiles)) - 1);
+            const long long count = (static_cast<long long>(lastColumn) - firstColumn + 1) *
+                                    (static_cast<long long>(lastRow) - firstRow + 1);
+            if (count <= maximumTiles)
+                break;
+            if (zoom <= lowest)
+                return {};
+        }
+        const double tileUnits = WebMercator::tileSize / std::ldexp(1.0, zoom) * p.scale;
+        std::string out;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const TileId id{zoom, TileGrid::wrapColumn(column, zoom), row};
+                const std::string bytes = baseMap->tile(id);
+                const char* type = tileMediaType(bytes);
+                if (!*type || bytes.size() > largestTile)
+                    continue;
+                out += "<image x=\"";
+                appendCoordinate(out,
+                                 p.unitsX(column * WebMercator::tileSize / std::ldexp(1.0, zoom)));
+                out += "\" y=\"";
+                appendCoordinate(out,
+                                 p.unitsY(row * WebMercator::tileSize / std::ldexp(1.0, zoom)));
+                out += "\" width=\"";
+                // A hair wider, so that no seam shows between neighbours.
+                appendCoordinate(out, tileUnits + 0.3);
+                out += "\" height=\"";
+                appendCoordinate(out, tileUnits + 0.3);
+                out += "\" preserveAspectRatio=\"none\" href=\"data:";
+                out += type;
+                out += ";base64,";
+                out += base64(bytes);
+                out += "\"/>\n";
+            }
+        }
+        if (out.empty())
+            return {};
+        std::string picture = "<svg class=\"base-map\" x=\"0\" y=\"0\" width=\"";
+        appendCoordinate(picture, p.width);
+        picture += "\" height=\"";
+        appendCoordinate(picture, p.height);
+        picture += "\" viewBox=\"0 0 ";
+        appendCoordinate(picture, p.width);
+        picture += " ";
+        appendCoordinate(picture, p.height);
+        picture += "\">\n";
+        return picture + out + "</svg>\n";
+    }
+
     static std::string swatch(const std::string& colour) {
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"swatch\" width=\"14\" "
                "height=\"14\" viewBox=\"0 0 14 14\"><circle cx=\"7\" cy=\"7\" r=\"5.5\" fill=\"" +
@@ -776,7 +955,9 @@ private:
                  "y=\"2\" width=\"10\" height=\"10\" fill=\"none\" stroke=\"#111\" "
                  "stroke-width=\"1.6\"/></svg></td><td>";
         text(t_.end);
-        html_ += "</td><td></td></tr>\n</tbody>\n</table>\n";
+        html_ += "</td><td></td></tr>\n</tbody>\n</table>\n<p class=\"note rule\">";
+        text(t_.rangeRule);
+        html_ += "</p>\n";
     }
 
     void levelCharts() {
@@ -991,7 +1172,7 @@ private:
         html_ += "<table class=\"highest\" id=\"highest\">\n<thead><tr><th scope=\"col\">";
         text(t_.rank);
         html_ += "</th><th scope=\"col\">";
-        text(t_.time);
+        text(notation_.local() ? t_.localTime : t_.time);
         html_ += "</th><th scope=\"col\">";
         text(t_.position);
         html_ += "</th>";
@@ -1023,6 +1204,7 @@ private:
     const SurveyStatistics& statistics_;
     const ReportTexts& t_;
     Notation notation_;
+    const ReportSettings& settings_;
     std::size_t bands_;
     std::size_t mapBand_ = 0;
     std::string html_;
@@ -1042,13 +1224,21 @@ private:
 WriteOutcome exportReport(const std::string& path, const LoggedTrack& track,
                           const SurveyStatistics& statistics, ReportLanguage language,
                           int mapBand) {
+    ReportSettings settings;
+    settings.mapBand = mapBand;
+    return exportReport(path, track, statistics, language, settings);
+}
+
+WriteOutcome exportReport(const std::string& path, const LoggedTrack& track,
+                          const SurveyStatistics& statistics, ReportLanguage language,
+                          const ReportSettings& settings) {
     WriteOutcome outcome;
     OutputFile out(path);
     if (!out.isOpen()) {
         outcome.failures.push_back({out.name(), out.error()});
         return outcome;
     }
-    ReportPage(out, track, statistics, reportTexts(language), mapBand).write();
+    ReportPage(out, track, statistics, reportTexts(language), settings).write();
     if (!out.finish())
         outcome.failures.push_back({out.name(), out.error()});
     return outcome;

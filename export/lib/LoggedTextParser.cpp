@@ -14,7 +14,11 @@ namespace {
 constexpr std::string_view recordTag = "MES=";
 constexpr std::string_view pauseTag = "PAUSED;";
 constexpr std::string_view answerTag = "#BM";
+constexpr std::string_view identityTag = "IDN=";
 constexpr float accelerationCountsPerG = 590.0f;
+// No answer of the instrument is longer: a tag whose '*' does not follow within this many
+// bytes starts no answer, and is not waited for.
+constexpr std::size_t longestAnswer = 160;
 
 // Record texts are read with spaces, tabs, line breaks and NUL bytes dropped.
 void copyWithoutBlanks(std::string_view raw, std::string& out) {
@@ -109,6 +113,45 @@ void parseRmcFields(const std::vector<std::string_view>& f, RmcFix& fix) {
     fix.time.day = parseIntPrefix(date.substr(0, 2));
     fix.time.month = parseIntPrefix(date.substr(2, 2));
     fix.time.year = parseIntPrefix(date.substr(4, 2));
+}
+
+enum class AnswerEnd { Read, Wait, None };
+
+// The answer's text from `from` up to its '*' on the same line, in answer.
+AnswerEnd answerText(std::string_view data, std::size_t from, bool atEnd,
+                     std::string_view& answer) {
+    const std::string_view window = data.substr(std::min(from, data.size()), longestAnswer);
+    const std::size_t end = window.find_first_of("*\r\n");
+    if (end != std::string_view::npos) {
+        if (window[end] != '*')
+            return AnswerEnd::None;
+        answer = window.substr(0, end);
+        return AnswerEnd::Read;
+    }
+    return !atEnd && window.size() < longestAnswer ? AnswerEnd::Wait : AnswerEnd::None;
+}
+
+// The serial number is the identity answer's fourth field:
+// "Area Monitor;Tavrin-VQ,ZMR-Q470-00;FW 1.86 14/01/20;241Q0417".
+std::string serialOf(std::string_view identity) {
+    for (int field = 0; field < 3; ++field) {
+        const std::size_t semicolon = identity.find(';');
+        if (semicolon == std::string_view::npos)
+            return {};
+        identity.remove_prefix(semicolon + 1);
+    }
+    return std::string(trimmed(identity.substr(0, identity.find(';'))));
+}
+
+// The calibration date is what follows the probe's name up to the answer's ';':
+// "12/11/19" of "EZ-4K-72:12/11/19;V/m". Anything but a date's digits and separators is
+// no date.
+std::string calibrationDateOf(std::string_view probeAnswerRest) {
+    const std::string_view date = trimmed(probeAnswerRest.substr(0, probeAnswerRest.find(';')));
+    if (date.empty() || date.size() > 10 ||
+        date.find_first_not_of("0123456789/.-") != std::string_view::npos)
+        return {};
+    return std::string(date);
 }
 
 } // namespace
@@ -236,6 +279,26 @@ std::size_t TextTrackReader::scan(std::string_view data, bool atEnd) {
     std::size_t taken = 0;
     if (stage_ == Stage::Probe) {
         const std::size_t probe = data.find(probeTag);
+        // The identity answer comes before the probe's: the program asks for it first. The
+        // first one that names a serial number counts.
+        const std::string_view beforeProbe = data.substr(0, probe);
+        std::size_t identity =
+            track_.serialNumber.empty() ? beforeProbe.find(identityTag) : std::string_view::npos;
+        while (identity != std::string_view::npos) {
+            std::string_view answer;
+            switch (answerText(data, identity + identityTag.size(), atEnd, answer)) {
+            case AnswerEnd::Read:
+                track_.serialNumber = serialOf(answer);
+                break;
+            case AnswerEnd::Wait:
+                return identity; // kept until the answer's end is fed
+            case AnswerEnd::None:
+                break;
+            }
+            identity = track_.serialNumber.empty()
+                           ? beforeProbe.find(identityTag, identity + identityTag.size())
+                           : std::string_view::npos;
+        }
         if (probe == std::string_view::npos) {
             if (atEnd)
                 stage_ = Stage::Done;
@@ -258,6 +321,17 @@ std::size_t TextTrackReader::scan(std::string_view data, bool atEnd) {
         track_.probeName = std::string(data.substr(taken, colon - taken));
         taken = colon + 1;
         searchedTo_ = 0;
+        stage_ = Stage::Calibration;
+    }
+    if (stage_ == Stage::Calibration) {
+        // Read without taking it: the records are looked for from the name's end, as
+        // always.
+        std::string_view answer;
+        const AnswerEnd end = answerText(data, taken, atEnd, answer);
+        if (end == AnswerEnd::Wait)
+            return taken;
+        if (end == AnswerEnd::Read)
+            track_.calibrationDate = calibrationDateOf(answer);
         stage_ = Stage::Records;
         // A logged record takes well over 100 bytes: reserving by size spares the copies
         // of a growing list (pages that are never written cost nothing).

@@ -18,7 +18,9 @@ struct RmcFix {
     float speedKnots = 0.0f;
 };
 
-// Builds the track of a logged-data text (a session log or an instrument text export).
+// Builds the track of a logged-data text (a session log or an instrument text export),
+// with the instrument's serial number (from the identity answer before the probe's) and the
+// probe's calibration date where the text holds them.
 // Throws ParseError for a malformed record; any other input gives a track.
 // The stream is read in pieces, so the text is never held whole.
 LoggedTrack fromText(std::istream& in);
@@ -41,7 +43,7 @@ private:
     std::size_t scanRecords(std::string_view data, std::size_t from, bool atEnd);
     void takeRecord(std::string_view recordText, std::string_view data, std::size_t start);
 
-    enum class Stage { Probe, Name, Records, Done };
+    enum class Stage { Probe, Name, Calibration, Records, Done };
     Stage stage_ = Stage::Probe;
     LoggedTrack track_;
     std::size_t expectedBytes_;

@@ -17,6 +17,10 @@ struct LoggedTrack {
     std::array<std::string, channelSlots> bandNames = bandNameTable;
     std::uint8_t channelCount = 0;
     std::string probeName;
+    // The instrument's facts as its answers recorded them, for the report; empty when the
+    // input holds none (the writers of tracks and maps leave them out).
+    std::string serialNumber;
+    std::string calibrationDate; // the probe's, as the instrument writes it: "dd/MM/yy"
     std::vector<MeasurementRecord> records;
     // Records with a valid fix whose position is outside +-90 / +-180 degrees: the builder
     // drops them as it drops a record without a fix, and counts them for the warnings.

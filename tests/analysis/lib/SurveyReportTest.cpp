@@ -4,6 +4,7 @@
 #include "MemoryDump.h"
 #include "StrictXml.h"
 #include "TempDir.h"
+#include "TileGrid.h"
 #include "TrackFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -164,10 +166,14 @@ std::string report(const LoggedTrack& track, ReportLanguage language = ReportLan
             return ::testing::AssertionFailure()
                    << "\"" << fetching << "\" in " << html.substr(at > 40 ? at - 40 : 0, 120);
     }
+    // Besides those, only a base map's tiles, embedded whole as data.
     const std::string webMap = "href=\"https://www.openstreetmap.org/?mlat=";
+    const std::string png = "href=\"data:image/png;base64,";
+    const std::string jpeg = "href=\"data:image/jpeg;base64,";
     for (std::size_t at = lower.find("href"); at != std::string::npos;
          at = lower.find("href", at + 1)) {
-        if (html.compare(at, webMap.size(), webMap) != 0)
+        if (html.compare(at, webMap.size(), webMap) != 0 &&
+            html.compare(at, png.size(), png) != 0 && html.compare(at, jpeg.size(), jpeg) != 0)
             return ::testing::AssertionFailure() << "a link elsewhere: " << html.substr(at, 100);
     }
     return ::testing::AssertionSuccess();
@@ -638,6 +644,234 @@ TEST(SurveyReportPictures, ARouteAcrossTheAntimeridianStaysInOnePiece) {
         EXPECT_GE(std::stod(x), startX);
         EXPECT_LE(std::stod(x), endX);
     }
+}
+
+// A fixed zone for the tests: Central European Time, or summer time from a given instant.
+LocalZone centralEurope(long long utcSeconds, long long summerFrom) {
+    return utcSeconds >= summerFrom ? LocalZone{7200, "CEST"} : LocalZone{3600, "CET"};
+}
+
+// The facts a client asks for: the instrument's serial number, the probe's calibration
+// date, the method with its sample distance, and local times beside UTC with the zone named.
+TEST(SurveyReportContent, InstrumentMethodAndLocalTimes) {
+    LoggedTrack track = handTrack();
+    track.serialNumber = "241Q0417";
+    track.calibrationDate = "12/11/19";
+    ReportSettings settings;
+    settings.sampleDistanceM = 5.0;
+    // From 2020-03-05 10:08:00 UTC the zone is "summer time": each time is named by its own
+    // instant's zone.
+    settings.localZone = [](long long t) { return centralEurope(t, 1583402880); };
+    TempDir dir;
+    const std::string path = dir.file("report.html");
+    ASSERT_TRUE(exportReport(path, track, surveyStatistics(track, limits), ReportLanguage::English,
+                             settings));
+    const Page page(readFile(path));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.fact("serial-number"), "241Q0417");
+    EXPECT_EQ(page.fact("calibration-date"), "12/11/19");
+    EXPECT_EQ(page.fact("method"), "Drive test (ITU-T K.113 \xC2\xA7"
+                                   "6.1): one record every 5" +
+                                       nbsp + "m driven, the sample distance.");
+    EXPECT_EQ(page.fact("period"), "2020-03-05 10:07:03 CET (09:07:03 UTC) \xE2\x80\x93 "
+                                   "2020-03-05 12:10:05 CEST (10:10:05 UTC)");
+    EXPECT_EQ(page.statistic("max-time", 1), "2020-03-05 11:07:00 CET (10:07:00 UTC)");
+    EXPECT_EQ(page.text("//h:table[@id='highest']//h:th[2]"), "Time");
+    EXPECT_EQ(page.text("//h:table[@id='highest']/h:tbody/h:tr[1]/h:td[2]"),
+              "2020-03-05 12:10:05 CEST (10:10:05 UTC)");
+
+    // Without them: said so, and times in UTC alone.
+    const Page plain(report(handTrack()));
+    ASSERT_TRUE(plain.parsed());
+    EXPECT_EQ(plain.fact("serial-number"), "not recorded");
+    EXPECT_EQ(plain.fact("calibration-date"), "not recorded");
+    EXPECT_EQ(plain.fact("method"), "Drive test (ITU-T K.113 \xC2\xA7"
+                                    "6.1); the sample distance in use is not known.");
+    EXPECT_EQ(plain.text("//h:table[@id='highest']//h:th[2]"), "Time (UTC)");
+
+    // Across midnight the UTC date is given too; a zone without a name is named by its
+    // offset; a sample distance of a fraction keeps its decimals, in Italian a comma.
+    LoggedTrack late = oneRecordTrack();
+    ReportSettings west;
+    west.sampleDistanceM = 7.5;
+    west.localZone = [](long long) { return LocalZone{-5 * 3600, ""}; };
+    ReportSettings east;
+    east.localZone = [](long long) { return LocalZone{3600, "CET"}; };
+    const struct {
+        const ReportSettings& settings;
+        ReportLanguage language;
+        const char* maxTime;
+        std::string method;
+    } cases[] = {
+        {west, ReportLanguage::English,
+         "2020-03-05 18:59:59 UTC\xE2\x88\x92"
+         "05:00 (23:59:59 UTC)",
+         "Drive test (ITU-T K.113 \xC2\xA7"
+         "6.1): one record every 7.50" +
+             nbsp + "m driven, the sample distance."},
+        {east, ReportLanguage::Italian, "06/03/2020 00:59:59 CET (05/03/2020 23:59:59 UTC)",
+         "Rilevamento in movimento (drive test, ITU-T K.113 \xC2\xA7"
+         "6.1); la distanza di "
+         "campionamento usata non \xC3\xA8 nota."},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        ASSERT_TRUE(exportReport(d.file("r.html"), late, surveyStatistics(late, limits), c.language,
+                                 c.settings));
+        const Page p(readFile(d.file("r.html")));
+        ASSERT_TRUE(p.parsed());
+        EXPECT_EQ(p.statistic("max-time", 0), c.maxTime);
+        EXPECT_EQ(p.fact("method"), c.method);
+    }
+}
+
+// A base map that hands out its tiles from memory and notes what was asked.
+class FakeBaseMap : public ReportBaseMap {
+public:
+    explicit FakeBaseMap(std::string bytes, int minimum = 0, int maximum = 19)
+        : bytes_(std::move(bytes)), minimum_(minimum), maximum_(maximum) {}
+    std::string tile(const TileId& id) override {
+        asked.push_back(id);
+        // Each tile distinct, so a test can tell which one was placed where.
+        return bytes_.empty() ? bytes_
+                              : bytes_ + std::to_string(id.zoom) + "/" + std::to_string(id.x) +
+                                    "/" + std::to_string(id.y);
+    }
+    std::string attribution() const override { return "\xC2\xA9 Map makers & <friends>"; }
+    int minimumZoom() const override { return minimum_; }
+    int maximumZoom() const override { return maximum_; }
+
+    std::vector<TileId> asked;
+
+private:
+    std::string bytes_;
+    int minimum_, maximum_;
+};
+
+const std::string pngSignature("\x89PNG\r\n\x1A\n", 8);
+
+// The base map's tiles lie under the route, embedded as data with the map's credit printed;
+// the tile that holds the start lies where the start is drawn. Without tiles at hand there
+// is no base map and no credit, and nothing else changes.
+TEST(SurveyReportPictures, BaseMapTilesEmbeddedUnderTheRouteWithTheirCredit) {
+    const LoggedTrack track = handTrack();
+    FakeBaseMap baseMap(pngSignature);
+    ReportSettings settings;
+    settings.baseMap = &baseMap;
+    TempDir dir;
+    ASSERT_TRUE(exportReport(dir.file("r.html"), track, surveyStatistics(track, limits),
+                             ReportLanguage::English, settings));
+    const std::string html = readFile(dir.file("r.html"));
+    EXPECT_TRUE(fetchesNothing(html));
+    EXPECT_EQ(test::xmlProblem(html), "");
+    const Page page(html);
+    ASSERT_TRUE(page.parsed());
+    const std::string map = "//s:svg[contains(@class,'map')]";
+    const std::string images = map + "/s:svg[@class='base-map']/s:image";
+    ASSERT_FALSE(baseMap.asked.empty());
+    EXPECT_LE(baseMap.asked.size(), 48u);
+    EXPECT_EQ(page.count(images), baseMap.asked.size());
+    // 3.3 km of route over 548 units, 6.1 m a unit: about the scale of zoom 14 at 45.5 N
+    // (6.7 m a pixel); the tiles are a level finer.
+    const int zoom = baseMap.asked.front().zoom;
+    EXPECT_EQ(zoom, 15);
+    for (const TileId& id : baseMap.asked)
+        EXPECT_EQ(id.zoom, zoom);
+    EXPECT_NE(page.text("//h:figure[@class='map']/h:figcaption"), "");
+    EXPECT_NE(page.text("//h:figure[@class='map']/h:figcaption/h:span[@class='attribution']")
+                  .find("Base map: \xC2\xA9 Map makers & <friends>"),
+              std::string::npos);
+    EXPECT_EQ(page.text(map + "/s:text[@class='attribution']"), "\xC2\xA9 Map makers & <friends>");
+
+    // The start lies in the tile of its place, within that tile's picture.
+    const TileId start = TileGrid::tileAt({9.25, 45.5}, zoom);
+    const std::string startTile = base64(pngSignature + std::to_string(zoom) + "/" +
+                                         std::to_string(start.x) + "/" + std::to_string(start.y));
+    const std::string image = images + "[@href='data:image/png;base64," + startTile + "']";
+    ASSERT_EQ(page.count(image), 1u);
+    const double x = std::stod(page.text(image + "/@x"));
+    const double y = std::stod(page.text(image + "/@y"));
+    const double size = std::stod(page.text(image + "/@width"));
+    const double cx = std::stod(page.text(map + "//s:circle[@class='start']/@cx"));
+    const double cy = std::stod(page.text(map + "//s:circle[@class='start']/@cy"));
+    EXPECT_GE(cx, x);
+    EXPECT_LE(cx, x + size);
+    EXPECT_GE(cy, y);
+    EXPECT_LE(cy, y + size);
+
+    // Bytes that are no PNG or JPEG, no bytes at all, or a "tile" of megabytes: no base map.
+    for (const std::string& bytes : {std::string(), std::string("<html>not a tile</html>"),
+                                     pngSignature + std::string(std::size_t(1) << 20, 'x')}) {
+        FakeBaseMap none(bytes);
+        settings.baseMap = &none;
+        TempDir d;
+        ASSERT_TRUE(exportReport(d.file("r.html"), track, surveyStatistics(track, limits),
+                                 ReportLanguage::English, settings));
+        const Page p(readFile(d.file("r.html")));
+        EXPECT_EQ(p.count("//s:image"), 0u);
+        EXPECT_EQ(p.count("//*[@class='attribution']"), 0u);
+        EXPECT_NE(p.text("//h:figure[@class='map']/h:figcaption").find("no base map"),
+                  std::string::npos);
+    }
+}
+
+// A map whose lowest zoom would need too many tiles under the route is left out rather than
+// written huge; the tiles asked for stay within the map's zoom levels.
+TEST(SurveyReportPictures, TilesWithinTheBaseMapsZoomsAndFew) {
+    const LoggedTrack track = handTrack();
+    const struct {
+        int minimum, maximum;
+        bool drawn;
+    } cases[] = {{0, 10, true}, {16, 18, false}, {5, 5, true}};
+    for (const auto& c : cases) {
+        FakeBaseMap baseMap(pngSignature, c.minimum, c.maximum);
+        ReportSettings settings;
+        settings.baseMap = &baseMap;
+        TempDir d;
+        ASSERT_TRUE(exportReport(d.file("r.html"), track, surveyStatistics(track, limits),
+                                 ReportLanguage::English, settings));
+        const Page p(readFile(d.file("r.html")));
+        EXPECT_EQ(p.count("//s:image") > 0, c.drawn) << c.minimum;
+        for (const TileId& id : baseMap.asked) {
+            EXPECT_GE(id.zoom, c.minimum);
+            EXPECT_LE(id.zoom, c.maximum);
+        }
+    }
+}
+
+// The page prints on A4 with the pictures within its width, and the legend states the one
+// rule its counts follow at a range's end and at the limit.
+TEST(SurveyReportMarkup, PrintsOnA4AndStatesItsCountingRule) {
+    const std::string html = report(handTrack());
+    EXPECT_NE(html.find("@page { size: A4; margin: 15mm; }"), std::string::npos);
+    const std::size_t print = html.find("@media print {");
+    ASSERT_NE(print, std::string::npos);
+    EXPECT_NE(html.find("table, figure, svg.picture { max-width: 100%; }", print),
+              std::string::npos);
+    const Page page(html);
+    ASSERT_TRUE(page.parsed());
+    const std::string rule = page.text("//h:figure[@class='map']/h:p[contains(@class,'rule')]");
+    EXPECT_NE(rule.find("up to and including its upper end"), std::string::npos);
+    EXPECT_NE(rule.find("equal to the limit as reaching it"), std::string::npos);
+}
+
+TEST(ReportBaseMap, Base64AndTheKindsOfTile) {
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& [plain, encoded] : vectors)
+        EXPECT_EQ(base64(plain), encoded) << plain;
+    EXPECT_EQ(base64(std::string("\xFF\xFE\x00", 3)), "//4A");
+    EXPECT_STREQ(tileMediaType(pngSignature + "rest"), "image/png");
+    EXPECT_STREQ(tileMediaType("\xFF\xD8\xFF\xE0rest"), "image/jpeg");
+    for (const char* other : {"", "\x89PNG", "GIF89a", "\x1A\x45\xDF\xA3"})
+        EXPECT_STREQ(tileMediaType(other), "") << other;
 }
 
 // (A text left out of either language's table is a compiler warning: -Wextra has

@@ -456,3 +456,47 @@ TEST(LoggedTextParser, ParseErrorInPiecesNamesTheOffsetAndLineInTheWholeText) {
         }
     }
 }
+
+// The report names the instrument and the probe's calibration: the serial number is the
+// identity answer's fourth field, the date follows the probe's name in its answer. They are
+// read wherever the pieces of the text end, and an answer that never ends is not waited for.
+TEST(LoggedTextParser, SerialNumberAndCalibrationDateFromTheAnswers) {
+    const std::string identity =
+        "#BM IDN=Area Monitor;Tavrin-VQ,ZMR-Q470-00;FW 1.86 14/01/20;241Q0417*\r\n";
+    const std::string records =
+        blockLine(rmcAt("4530.0000", "00915.0000")) + blockLine(rmcAt("4530.1000", "00915.1000"));
+    const struct {
+        const char* name;
+        std::string text;
+        std::string serial, calibration;
+    } cases[] = {
+        {"session log", "#BM MDM=0*\r\n" + identity + probeAnswer + records, "241Q0417",
+         "15/03/20"},
+        {"no identity answer", probeAnswer + records, "", "15/03/20"},
+        {"identity after the probe", probeAnswer + identity + records, "", "15/03/20"},
+        {"identity with three fields",
+         "#BM IDN=Area Monitor;x;FW 1.86*\r\n" + probeAnswer + records, "", "15/03/20"},
+        {"the first identity that names one",
+         "#BM IDN=Area Monitor;x;FW 1.86*\r\n" + identity +
+             "#BM IDN=Area Monitor;x;FW 1.86;OTHER*\r\n" + probeAnswer + records,
+         "241Q0417", "15/03/20"},
+        {"a probe answer without a date", "#BM PRB=EZ-4K-72:;V/m*\r\n" + records, "", ""},
+        {"a date that is none", "#BM PRB=EZ-4K-72:<b>;V/m*\r\n" + records, "", ""},
+        {"answers without an end",
+         "#BM IDN=a;b;c;" + std::string(400, 'S') + "\r\n" +
+             "#BM PRB=EZ-4K-72:" + std::string(400, '1') + records,
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        const LoggedTrack whole = fromText(c.text);
+        EXPECT_EQ(whole.serialNumber, c.serial) << c.name;
+        EXPECT_EQ(whole.calibrationDate, c.calibration) << c.name;
+        EXPECT_EQ(whole.records.size(), 2u) << c.name;
+        for (std::size_t piece : {1, 2, 3, 7, 64}) {
+            const LoggedTrack pieces = inPieces(c.text, piece);
+            EXPECT_EQ(pieces.serialNumber, c.serial) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(pieces.calibrationDate, c.calibration) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(pieces.records.size(), 2u) << c.name << ", pieces of " << piece;
+        }
+    }
+}
