@@ -6,6 +6,7 @@
 #include "InputBytes.h"
 #include "InputKind.h"
 #include "KmlWriter.h"
+#include "KmzWriter.h"
 #include "LoggedTextParser.h"
 #include "MemoryDump.h"
 #include "OutputFiles.h"
@@ -50,11 +51,12 @@ const char* const exportUsage =
     "  kestrova-export [--dump] INPUT --gpx OUTPUT.gpx\n"
     "  kestrova-export [--dump] INPUT --kml OUTPUT.kml [--limits WB,E2,E3,E4]\n"
     "  kestrova-export [--dump] INPUT [--limits WB,E2,E3,E4] [--gpx OUT.gpx] [--kml OUT.kml]\n"
-    "                  [--geojson OUT.geojson] [--csv OUT.csv] [--report OUT.html]\n"
-    "                  [--stats] [--lang en|it]\n"
+    "                  [--kmz OUT.kmz] [--geojson OUT.geojson] [--csv OUT.csv]\n"
+    "                  [--report OUT.html] [--stats] [--lang en|it]\n"
     "\n"
-    "Exports logged survey data to GPX tracks (one file per band), a KML map, GeoJSON,\n"
-    "CSV, a self-contained HTML report, and survey statistics; the input is read once.\n"
+    "Exports logged survey data to GPX tracks (one file per band), a KML or KMZ map,\n"
+    "GeoJSON, CSV, a self-contained HTML report, and survey statistics; the input is\n"
+    "read once.\n"
     "Every file is written in full under a temporary name, and the files are put in\n"
     "place together once all are written, so a failed or interrupted export leaves a\n"
     "previous file of the same name as it was; the messages name the files written and\n"
@@ -65,6 +67,8 @@ const char* const exportUsage =
     "  --gpx OUTPUT.gpx writes DIR/NAME_<band>.gpx for every band, where DIR is the\n"
     "                   folder of OUTPUT.gpx and NAME its file name without \".gpx\"\n"
     "  --kml OUTPUT.kml writes one KML map\n"
+    "  --kmz OUTPUT.kmz writes the same map zipped (doc.kml in a KMZ archive), a small\n"
+    "                   part of its size, for long surveys\n"
     "  --geojson F      writes the records as GeoJSON points and the route as lines\n"
     "  --csv F          writes one CSV row per record\n"
     "  --report F       writes a survey report as one HTML file that needs nothing else\n"
@@ -425,6 +429,8 @@ std::optional<ExportOptions::Format> formatOfOption(const std::string& option) {
         return Format::Gpx;
     if (option == "--kml")
         return Format::Kml;
+    if (option == "--kmz")
+        return Format::Kmz;
     if (option == "--geojson")
         return Format::GeoJson;
     if (option == "--csv")
@@ -524,7 +530,7 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
         return std::nullopt;
     }
     if (o.outputs.empty() && !o.stats) {
-        error = "no output: give --gpx, --kml, --geojson, --csv, --report or --stats";
+        error = "no output: give --gpx, --kml, --kmz, --geojson, --csv, --report or --stats";
         return std::nullopt;
     }
     for (const ExportOptions::Output& out : o.outputs) {
@@ -624,16 +630,25 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     ShownOutputs shownOnSignal;
     shownOnSignal.set(shown);
 
-    // The map's name is known now: an output that cannot be made shows before a long read.
+    // The maps' names are known now: an output that cannot be made shows before a long
+    // read.
     std::unique_ptr<XmlOutput> kml;
+    std::unique_ptr<OutputFile> kmz;
+    const auto cannotOpen = [&](const OutputFile& output) {
+        WriteOutcome outcome;
+        outcome.failures.push_back({output.name(), output.error()});
+        reportUnwritten({output.name()}, outcome, {}, err);
+        return exitOutputUnwritable;
+    };
     if (const ExportOptions::Output* o = options.output(Format::Kml)) {
         kml = std::make_unique<XmlOutput>(o->path);
-        if (!kml->isOpen()) {
-            WriteOutcome outcome;
-            outcome.failures.push_back({o->path, kml->error()});
-            reportUnwritten({o->path}, outcome, {}, err);
-            return exitOutputUnwritable;
-        }
+        if (!kml->isOpen())
+            return cannotOpen(*kml);
+    }
+    if (const ExportOptions::Output* o = options.output(Format::Kmz)) {
+        kmz = std::make_unique<OutputFile>(o->path);
+        if (!kmz->isOpen())
+            return cannotOpen(*kmz);
     }
 
     std::error_code ec;
@@ -723,12 +738,16 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     if (track.channelCount == 0 && channelCountOfProbe(track.probeName) == 0)
         err << "kestrova-export: warning: the probe \"" << probe << "\" gives no known band; "
             << (options.output(Format::Gpx) ? "no GPX file is written, " : "")
-            << (options.output(Format::Kml) ? "the map holds only the route, " : "")
+            << (options.output(Format::Kml) || options.output(Format::Kmz)
+                    ? "the map holds only the route, "
+                    : "")
             << "no band values are exported\n";
     else if (track.channelCount == 0 && points > 0)
         err << "kestrova-export: warning: the first record fills no band value; "
             << (options.output(Format::Gpx) ? "no GPX file is written, " : "")
-            << (options.output(Format::Kml) ? "the map holds only the route, " : "")
+            << (options.output(Format::Kml) || options.output(Format::Kmz)
+                    ? "the map holds only the route, "
+                    : "")
             << "no band values are exported\n";
 
     const int bands = track.channelCount;
@@ -772,6 +791,10 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
         case Format::Kml:
             jobs.push_back(
                 [&] { return exportKml(*kml, track, defaultColourLevels(), options.limits); });
+            break;
+        case Format::Kmz:
+            jobs.push_back(
+                [&] { return exportKmz(*kmz, track, defaultColourLevels(), options.limits); });
             break;
         case Format::GeoJson:
             jobs.push_back([&track, &o] { return exportGeoJson(o.path, track); });

@@ -9,11 +9,11 @@
 namespace kestrova {
 
 // kestrova-export: logged data (a session log, or with --dump an instrument memory dump)
-// to GPX tracks, a KML map, GeoJSON, CSV, an HTML report and statistics, without the
-// window. The input is read once for all outputs.
+// to GPX tracks, a KML map (plain or zipped as KMZ), GeoJSON, CSV, an HTML report and
+// statistics, without the window. The input is read once for all outputs.
 struct ExportOptions {
     // In the order the outputs are written.
-    enum class Format { Gpx, Kml, GeoJson, Csv, Report };
+    enum class Format { Gpx, Kml, Kmz, GeoJson, Csv, Report };
     struct Output {
         Format format;
         std::string path;

@@ -79,17 +79,33 @@ void DialogExport::on_pbExport_clicked() {
     if (exporting_)
         return;
     exporting_ = true;
-    const bool download = ui_->rdFromQ470->isChecked();
-    LoggedTrack track;
-    const bool input = download ? downloadMemory(track) : readTextFile(track);
-    const bool ended = input && writeOutput(track, inputFile_);
-    exporting_ = false;
-    if (!ended) {
-        setWaitCursor(false);
-        return;
+    LoggedTrack read;
+    const LoggedTrack* track = nullptr;
+    if (ui_->rdFromQ470->isChecked()) {
+        // A download takes seconds: every format chosen afterwards is written from it.
+        if (!downloaded_) {
+            auto fresh = std::make_unique<LoggedTrack>();
+            if (downloadMemory(*fresh))
+                downloaded_ = std::move(fresh);
+        }
+        inputFile_ = dumpPath();
+        track = downloaded_.get();
+    } else if (readTextFile(read)) {
+        track = &read;
     }
+    // The dialog stays open for another format, or another name when one was refused.
+    if (track)
+        writeOutput(*track, inputFile_);
+    // An empty memory is asked for again: the instrument may not have been ready.
+    if (downloaded_ && downloaded_->records.empty())
+        downloaded_.reset();
+    exporting_ = false;
     setWaitCursor(false);
-    close();
+}
+
+void DialogExport::on_rdFromQ470_clicked() {
+    if (!exporting_)
+        downloaded_.reset();
 }
 
 bool DialogExport::readTextFile(LoggedTrack& track) {
@@ -184,11 +200,11 @@ QByteArray DialogExport::readMemoryDump() {
     return received;
 }
 
-bool DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
+void DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
     const std::pair<QRadioButton*, TrackFormat> choices[] = {
-        {ui_->rdToGPX, TrackFormat::Gpx},         {ui_->rdToKLM, TrackFormat::Kml},
-        {ui_->rdToGeoJSON, TrackFormat::GeoJson}, {ui_->rdToCSV, TrackFormat::Csv},
-        {ui_->rdToReport, TrackFormat::Report},
+        {ui_->rdToGPX, TrackFormat::Gpx}, {ui_->rdToKLM, TrackFormat::Kml},
+        {ui_->rdToKMZ, TrackFormat::Kmz}, {ui_->rdToGeoJSON, TrackFormat::GeoJson},
+        {ui_->rdToCSV, TrackFormat::Csv}, {ui_->rdToReport, TrackFormat::Report},
     };
     TrackFormat format = TrackFormat::Kml;
     for (const auto& [button, buttonFormat] : choices)
@@ -198,7 +214,7 @@ bool DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
     TrackExporter exporter(this, dataFolder_,
                            {limits_.wbLimit, limits_.e2Limit, limits_.e3Limit, limits_.e4Limit},
                            reportLanguage_, openUrl);
-    return exporter.save(track, format, input);
+    exporter.save(track, format, input);
 }
 
 void DialogExport::endProgressDisplay() {

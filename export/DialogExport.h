@@ -24,9 +24,11 @@ class frmPBar;
 struct LoggedTrack;
 
 // Turns logged data into map files: the instrument's memory (downloaded over the
-// monitoring window's port) or a logged-data text file, written as GPX tracks or a KML
-// map. Not modal; an export that reaches the output step closes the dialog, a failed
-// input step leaves it open for another try. Every close emits diagClosed. While an export
+// monitoring window's port) or a logged-data text file, written as GPX tracks, a KML or
+// KMZ map, GeoJSON, CSV or a report. Not modal; it stays open after an export, so that
+// the same data can be written in another format: the memory is downloaded once per
+// dialog and kept until "Download from Q470" is pressed again (a download that held no
+// record is not kept). Cancel closes it; every close emits diagClosed. While an export
 // runs (its waits process events) a close is refused: the export's own code is still on
 // the stack, and an owner that deletes closed dialogs would pull the dialog from under it.
 class DialogExport : public QDialog {
@@ -78,6 +80,8 @@ public slots:
     void slotUpdatePB();
     void on_pbCancel_clicked();
     void on_pbOpenSurvey_clicked();
+    // Pressed again, it asks for a new download at the next Export.
+    void on_rdFromQ470_clicked();
     // Esc closes the dialog like Cancel, so diagClosed is never missed.
     void reject() override;
 
@@ -86,12 +90,11 @@ protected:
 
 private:
     Clock* clock_ = &realClock();
-    // The input steps; false when the export ends there with the dialog left open.
+    // The input steps; false when the export ends there.
     bool readTextFile(LoggedTrack& track);
     bool downloadMemory(LoggedTrack& track);
-    // input: the file the track was read from, which no output may replace. False when
-    // the chosen name was refused, so the dialog stays open for another choice.
-    bool writeOutput(const LoggedTrack& track, const QString& input);
+    // input: the file the track was read from, which no output may replace.
+    void writeOutput(const LoggedTrack& track, const QString& input);
     void endProgressDisplay();
     void setWaitCursor(bool on);
     void warn(const QString& text);
@@ -103,7 +106,8 @@ private:
     int emptyPollsAtEnd_ = 0;
     bool waitCursor_ = false;
     bool exporting_ = false;
-    QString inputFile_; // what the track being exported was read from
+    QString inputFile_;                       // what the track being exported was read from
+    std::unique_ptr<LoggedTrack> downloaded_; // the memory downloaded in this dialog
     QString reportLanguage_ = QStringLiteral("en");
 };
 

@@ -5,9 +5,11 @@
 #include "GeoJsonWriter.h"
 #include "GpxWriter.h"
 #include "KmlWriter.h"
+#include "KmzWriter.h"
 #include "LoggedTrack.h"
 #include "MessageBoxes.h"
 #include "OutputFiles.h"
+#include "ReportMaker.h"
 #include "SafeText.h"
 #include "SurveyReport.h"
 #include "SurveyStatistics.h"
@@ -48,6 +50,8 @@ const char* filterOf(TrackFormat format) {
         return QT_TRANSLATE_NOOP("DialogExport", "GPX files (*.gpx)");
     case TrackFormat::Kml:
         return QT_TRANSLATE_NOOP("DialogExport", "KML files (*.kml)");
+    case TrackFormat::Kmz:
+        return QT_TRANSLATE_NOOP("DialogExport", "KMZ files (*.kmz)");
     case TrackFormat::GeoJson:
         return QT_TRANSLATE_NOOP("DialogExport", "GeoJSON files (*.geojson)");
     case TrackFormat::Csv:
@@ -100,6 +104,9 @@ bool TrackExporter::save(const LoggedTrack& track, TrackFormat format, const QSt
         case TrackFormat::Kml:
             outcome = exportKml(path, track, defaultColourLevels(), limits_);
             break;
+        case TrackFormat::Kmz:
+            outcome = exportKmz(path, track, defaultColourLevels(), limits_);
+            break;
         case TrackFormat::GeoJson:
             outcome = exportGeoJson(path, track);
             break;
@@ -108,9 +115,9 @@ bool TrackExporter::save(const LoggedTrack& track, TrackFormat format, const QSt
             break;
         case TrackFormat::Report:
             outcome =
-                exportReport(path, track, surveyStatistics(track, limits_),
-                             reportLanguage_ == QLatin1String("it") ? ReportLanguage::Italian
-                                                                    : ReportLanguage::English);
+                makeReport(path, track, surveyStatistics(track, limits_),
+                           reportLanguage_ == QLatin1String("it") ? ReportLanguage::Italian
+                                                                  : ReportLanguage::English);
             break;
         }
     }

@@ -15,7 +15,7 @@ namespace kestrova {
 
 struct LoggedTrack;
 
-enum class TrackFormat { Gpx, Kml, GeoJson, Csv, Report };
+enum class TrackFormat { Gpx, Kml, Kmz, GeoJson, Csv, Report };
 
 // Saves a track in one export format, the way every window does it: asks for the file
 // name, refuses the file the track came from, writes, then shows "Done!" with the files

@@ -11,6 +11,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libgl-dev
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libpugixml-dev libgtest-dev
+    libzip-dev # the KMZ archive of the map
     libsqlite3-dev # the query budget of map files, on the SQLite that Qt's driver uses
     # what the windows need at run time: Arial's metric twin for the forms' "Arial", Qt's
     # own translations (standard buttons, file dialogs), the SQLite driver for map files
@@ -20,6 +21,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth
     python3
+    desktop-file-utils # the package check validates the installed menu entry
     # the end-to-end run: accessibility bus, screenshots, and GIS readers of the exports
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi dbus x11-utils imagemagick
     libx11-6 libxtst6 # closing windows as a title bar would; clicks where no widget is named

@@ -134,6 +134,17 @@ OutputFile::OutputFile(const std::string& path) : name_(path), path_(path) {
     ok_ = true;
 }
 
+OutputFile::OutputFile(Scratch, const std::string& name) : name_(name), scratch_(true) {
+    file_ = std::tmpfile();
+    if (!file_) {
+        failWith(errno);
+        return;
+    }
+    buffer_.reset(new char[fileBufferSize]);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, fileBufferSize);
+    ok_ = true;
+}
+
 bool OutputFile::openTemporary(bool exists) {
 #ifdef _WIN32
     std::error_code ec;
@@ -242,6 +253,11 @@ void OutputFile::write(const void* data, std::size_t size) {
 bool OutputFile::finish() {
     if (!file_)
         return false;
+    if (scratch_) {
+        if (std::fflush(file_) != 0)
+            failWith(errno);
+        return ok_;
+    }
     const bool inPlace = target_ >= 0;
     if (std::fflush(file_) != 0)
         failWith(errno);

@@ -27,6 +27,11 @@ class OutputFile {
 public:
     // Creates or replaces the file.
     explicit OutputFile(const std::string& path);
+    // An unnamed scratch file, gone once closed, for bytes that are read back before they
+    // go anywhere (the map that a KMZ archive packs); messages name it name. finish()
+    // flushes it and leaves it open for scratchFile().
+    struct Scratch {};
+    OutputFile(Scratch, const std::string& name);
     virtual ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -54,6 +59,9 @@ public:
     // not a system error.
     int error() const { return error_; }
 
+    // A scratch file's bytes once finished; null for any other output.
+    std::FILE* scratchFile() const { return scratch_ ? file_ : nullptr; }
+
     // Why the file is written over in place rather than replaced whole; empty when it is
     // replaced whole (or written directly).
     const std::string& inPlaceReason() const { return inPlaceReason_; }
@@ -72,6 +80,7 @@ private:
     int target_ = -1;       // written in place: the existing file, open for writing
     std::string inPlaceReason_;
     bool ok_ = false;
+    bool scratch_ = false;
     int error_ = 0;
 };
 

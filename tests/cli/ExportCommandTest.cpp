@@ -1,4 +1,5 @@
 #include "ExportCommand.h"
+#include "CommandOutput.h"
 #include "ExporterProcess.h"
 #include "FileBytes.h"
 #include "LoggedText.h"
@@ -45,6 +46,9 @@ TEST(ExportCommand, HelpAndUsageErrors) {
         "in.txt --gpx",
         "in.txt other.txt --kml a.kml",
         "in.txt --kml a.kml --kml b.kml",
+        "in.txt --kmz a.kmz --kmz b.kmz",
+        "in.txt --kmz",
+        "in.txt --kmz out/",
         "in.txt --report r.html --lang fr",
         "in.txt --stats --lang",
         "in.txt --kml a.kml --limits 1,2,3",
@@ -163,6 +167,62 @@ TEST(ExportCommand, UnreadableInputAndUnwritableOutput) {
 
     Outcome isDir = run(dir, "'" + log + "' --kml folder");
     EXPECT_EQ(isDir.status, 5) << isDir.err;
+
+    // The zipped map's name is tried before the input is read, as the map's is.
+    Outcome kmzNoDir = run(dir, "nothing.txt --kmz missing/out.kmz");
+    EXPECT_EQ(kmzNoDir.status, 5) << kmzNoDir.err;
+    EXPECT_NE(kmzNoDir.err.find("cannot write missing/out.kmz: No such file or directory"),
+              std::string::npos)
+        << kmzNoDir.err;
+}
+
+// The zipped map holds the plain map's bytes unchanged, for a session log and for a memory
+// dump; Python's zip reader takes the archive apart, GPSBabel reads the map inside and GDAL
+// reads it inside the archive.
+TEST(ExportCommand, TheZippedMapHoldsTheMapAndOtherReadersOpenIt) {
+    const std::string inputs[] = {"'" + examples + "survey-session.txt' --limits 2,1,1,1",
+                                  "--dump '" + examples + "survey-memory.bin'"};
+    bool skipped = false;
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        TempDir dir;
+        const Outcome r = run(dir, input + " --kml map.kml --kmz map.kmz");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(": map.kml, map.kmz\n"), std::string::npos) << r.out;
+        const std::string map = readFile(dir.file("map.kml"));
+        if (!hasProgram("python3")) {
+            skipped = true;
+            continue;
+        }
+        const CommandOutput unzipped =
+            runCommand("cd " + shellQuoted(dir.path().string()) +
+                       " && python3 -c 'import sys, zipfile\n"
+                       "with zipfile.ZipFile(\"map.kmz\") as z:\n"
+                       "    print(*z.namelist())\n"
+                       "    open(\"doc.kml\", \"wb\").write(z.read(\"doc.kml\"))'");
+        ASSERT_EQ(unzipped.exitCode, 0) << unzipped.text;
+        EXPECT_EQ(unzipped.text, "doc.kml\n");
+        EXPECT_TRUE(readFile(dir.file("doc.kml")) == map) << "doc.kml differs from map.kml";
+        EXPECT_LT(fs::file_size(dir.file("map.kmz")) * 5, map.size());
+        if (hasProgram("gpsbabel")) {
+            const CommandOutput gpx = runCommand("gpsbabel -i kml -f " +
+                                                 shellQuoted(dir.file("doc.kml")) + " -o gpx -F -");
+            EXPECT_EQ(gpx.exitCode, 0) << gpx.text.substr(0, 2000);
+            EXPECT_NE(gpx.text.find("<wpt "), std::string::npos);
+        } else {
+            skipped = true;
+        }
+        if (hasProgram("ogrinfo")) {
+            const CommandOutput ogr = runCommand(
+                "ogrinfo -ro -so " + shellQuoted("/vsizip/" + dir.file("map.kmz") + "/doc.kml"));
+            EXPECT_EQ(ogr.exitCode, 0) << ogr.text;
+            EXPECT_NE(ogr.text.find("WIDEBAND [1]"), std::string::npos) << ogr.text;
+        } else {
+            skipped = true;
+        }
+    }
+    if (skipped)
+        GTEST_SKIP() << "python3, gpsbabel or ogrinfo is not installed: not every reader was run";
 }
 
 TEST(ExportCommand, EmptyTrackIsWrittenWithAWarning) {
@@ -238,10 +298,11 @@ TEST(ExportCommand, WarningsNameWhatIsLeftOutAndWhy) {
         std::vector<std::string> said, notSaid;
     };
     const std::string east = "01131.0000";
-    const std::string twoFixes = blockLine(rmcAt("4807.0000", east)) +
-                                 blockLine(rmcAt("4807.0100", east));
+    const std::string twoFixes =
+        blockLine(rmcAt("4807.0000", east)) + blockLine(rmcAt("4807.0100", east));
     const Case cases[] = {
-        {"a known probe's log without records", probeAnswer,
+        {"a known probe's log without records",
+         probeAnswer,
          {"no record had a valid GPS fix"},
          {"gives no known band", "first record fills no band"}},
         {"an unknown probe whose first record fills no band",
@@ -250,7 +311,9 @@ TEST(ExportCommand, WarningsNameWhatIsLeftOutAndWhy) {
          {"the probe \"XZ-9K-01\" gives no known band"},
          {"first record fills no band"}},
         {"an unknown probe whose first record fills its bands",
-         "#BM PRB=XZ-9K-01:15/03/20;V/m*\r\n" + twoFixes, {}, {"warning"}},
+         "#BM PRB=XZ-9K-01:15/03/20;V/m*\r\n" + twoFixes,
+         {},
+         {"warning"}},
         {"a known probe whose first record fills no band",
          probeAnswer + blockLine(rmcAt("4807.0000", east), ";;;;V/m;3.95V") + twoFixes,
          {"the first record fills no band value"},
@@ -265,9 +328,7 @@ TEST(ExportCommand, WarningsNameWhatIsLeftOutAndWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        {
-            std::ofstream(dir.file("in.txt"), std::ios::binary) << c.text;
-        }
+        { std::ofstream(dir.file("in.txt"), std::ios::binary) << c.text; }
         const Outcome r = run(dir, "in.txt --csv out.csv --stats");
         for (const std::string& s : c.said)
             EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;

@@ -35,10 +35,10 @@ const std::string oldContents = "last week's file\n";
 
 // Every output at once, and the files they make from a log of four bands.
 const std::string everyOutput =
-    "--gpx g.gpx --kml m.kml --geojson p.geojson --csv p.csv --report r.html";
+    "--gpx g.gpx --kml m.kml --kmz m.kmz --geojson p.geojson --csv p.csv --report r.html";
 const std::vector<std::string> everyFile = {"g_WIDEBAND.gpx", "g_UMTS 2140.gpx", "g_GSM 1840.gpx",
-                                            "g_GSM 940.gpx",  "m.kml",           "p.geojson",
-                                            "p.csv",          "r.html"};
+                                            "g_GSM 940.gpx",  "m.kml",           "m.kmz",
+                                            "p.geojson",      "p.csv",           "r.html"};
 
 std::string movingLog(int records = 6) {
     std::string log = probeAnswer;
@@ -127,6 +127,21 @@ TEST(ExportOutputs, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
          "--gpx out/a.gpx --csv './out/a_GSM 940.gpx'",
          "the outputs out/a_GSM 940.gpx and ./out/a_GSM 940.gpx"},
         {"the input named as an output", {}, "--kml m.kml --report ./log.txt", "is the input"},
+        {"the input named as the zipped map", {}, "--kmz log.txt", "is the input"},
+        {"the map and the zipped map under one name",
+         {},
+         "--kml m.kml --kmz ./m.kml",
+         "the outputs m.kml and ./m.kml"},
+        {"a zipped map named as a GPX band file",
+         {},
+         "--gpx a.gpx --kmz a_WIDEBAND.gpx",
+         "the outputs ./a_WIDEBAND.gpx and a_WIDEBAND.gpx"},
+        {"a link to the zipped map",
+         [](const TempDir& d) {
+             writeFile(d.file("m.kmz"), oldContents);
+             fs::create_symlink("m.kmz", d.file("link.csv"));
+         },
+         "--kmz m.kmz --csv link.csv", "the outputs m.kmz and link.csv"},
         {"a link to another output, made by neither yet",
          [](const TempDir& d) { fs::create_symlink("m.kml", d.file("link.csv")); },
          "--kml m.kml --csv link.csv", "the outputs m.kml and link.csv"},
@@ -179,7 +194,7 @@ TEST(ExportOutputs, ASignalBeforeTheFilesArePutInPlaceLeavesEveryOldFile) {
         TempDir dir;
         const std::vector<std::string> held = {
             "g_WIDEBAND.gpx", "g_UMTS 2140.gpx", "g_GSM 1840.gpx", "g_GSM 940.gpx",
-            "m.kml",          "p.geojson",       "p.csv"};
+            "m.kml",          "m.kmz",           "p.geojson",      "p.csv"};
         for (const std::string& f : held)
             writeFile(dir.file(f), oldContents);
         ASSERT_EQ(::mkfifo(dir.file("r.html").c_str(), 0600), 0);
@@ -198,8 +213,8 @@ TEST(ExportOutputs, ASignalBeforeTheFilesArePutInPlaceLeavesEveryOldFile) {
             for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
                 ::signal(s, SIG_DFL);
             ::execl(KESTROVA_EXPORT_EXE, KESTROVA_EXPORT_EXE, "log.txt", "--gpx", "g.gpx", "--kml",
-                    "m.kml", "--geojson", "p.geojson", "--csv", "p.csv", "--report", "r.html",
-                    nullptr);
+                    "m.kml", "--kmz", "m.kmz", "--geojson", "p.geojson", "--csv", "p.csv",
+                    "--report", "r.html", nullptr);
             ::_exit(98);
         }
         // A failed check must not leave the program waiting at the pipe for good.
@@ -260,8 +275,9 @@ TEST(ExportOutputs, ASignalWaitingWhenTheFilesArePutInPlaceStopsTheRenaming) {
     const auto before = contentsOf(dir.path());
     std::string error;
     const std::optional<ExportOptions> options = parseExportArguments(
-        {dir.file("log.txt"), "--gpx", dir.file("g.gpx"), "--kml", dir.file("m.kml"), "--geojson",
-         dir.file("p.geojson"), "--csv", dir.file("p.csv"), "--report", dir.file("r.html")},
+        {dir.file("log.txt"), "--gpx", dir.file("g.gpx"), "--kml", dir.file("m.kml"), "--kmz",
+         dir.file("m.kmz"), "--geojson", dir.file("p.geojson"), "--csv", dir.file("p.csv"),
+         "--report", dir.file("r.html")},
         error);
     ASSERT_TRUE(options) << error;
 
@@ -277,7 +293,7 @@ TEST(ExportOutputs, ASignalWaitingWhenTheFilesArePutInPlaceStopsTheRenaming) {
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 
     EXPECT_EQ(status, exitOutputUnwritable) << err.str();
-    EXPECT_NE(err.str().find("cannot write 8 of 8 files:\n" + dir.file("g_WIDEBAND.gpx") +
+    EXPECT_NE(err.str().find("cannot write 9 of 9 files:\n" + dir.file("g_WIDEBAND.gpx") +
                              ": Interrupted system call\n"),
               std::string::npos)
         << err.str();
@@ -294,16 +310,17 @@ TEST(ExportOutputs, ASizeLimitNamesTheFilesWrittenAndThoseLeftAsTheyWere) {
         writeFile(dir.file(f), oldContents);
     writeFile(dir.file("log.txt"), movingLog());
     // The map and the report are longer than 6 KiB, the other files shorter than 3 KiB (the
-    // shell counts blocks of 512 or 1024 bytes).
+    // shell counts blocks of 512 or 1024 bytes). The zipped map is short, but the whole map
+    // is put together in a scratch file first, and the limit stops that.
     const Outcome r = runExporter(dir, "log.txt " + everyOutput, "ulimit -f 6");
     EXPECT_EQ(r.status, exitOutputUnwritable) << r.err;
-    EXPECT_NE(r.err.find("cannot write 2 of 8 files:\nm.kml: File too large\n"
-                         "r.html: File too large\n"),
+    EXPECT_NE(r.err.find("cannot write 3 of 9 files:\nm.kml: File too large\n"
+                         "m.kmz: File too large\nr.html: File too large\n"),
               std::string::npos)
         << r.err;
     const std::vector<std::string> written = namedAfter(r.err, writtenLabel),
                                    kept = namedAfter(r.err, keptLabel);
-    EXPECT_EQ(kept, (std::vector<std::string>{"m.kml", "r.html"})) << r.err;
+    EXPECT_EQ(kept, (std::vector<std::string>{"m.kml", "m.kmz", "r.html"})) << r.err;
     EXPECT_EQ(written.size() + kept.size(), everyFile.size()) << r.err;
     for (const std::string& f : written)
         EXPECT_NE(readFile(dir.file(f)), oldContents) << f << " is said to be written";

@@ -1164,6 +1164,8 @@ def export(window, monitor, screen, source, fmt, chosen, open_path=None, shots=N
     box_offers(window, "Done!", offered)
     answer_box(window, tr.qt("OK"), "Done!",
                shot=None if shots is None else (f"{shots}-done", 'the "Done!" box'))
+    # The dialog stays open for another format of the same data; Cancel closes it.
+    window.press_button(tr("Cancel", "DialogExport"), dialog)
     wait_for("the export dialog to close", lambda: not window.showing(dialog), 20)
 
 

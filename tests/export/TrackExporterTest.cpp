@@ -107,6 +107,7 @@ TEST_F(TrackExporterTest, WritesEveryFormat) {
          {"track_WIDEBAND.gpx", "track_UMTS 2140.gpx", "track_GSM 1840.gpx", "track_GSM 940.gpx"},
          {"Open folder"}},
         {TrackFormat::Kml, "map.kml", "KML files (*.kml)", {"map.kml"}, {"Open folder"}},
+        {TrackFormat::Kmz, "map.kmz", "KMZ files (*.kmz)", {"map.kmz"}, {"Open folder"}},
         {TrackFormat::GeoJson,
          "points.geojson",
          "GeoJSON files (*.geojson)",
@@ -152,6 +153,11 @@ TEST_F(TrackExporterTest, WritesEveryFormat) {
         lastRanges.push_back(band.last_child().child_value("name"));
     EXPECT_EQ(lastRanges, (std::vector<std::string>{"[X > 6 V/m]", "[X > 3 V/m]", "[X > 2 V/m]",
                                                     "[X > 1 V/m]"}));
+    // The zipped map starts as every zip archive does, with the map's name in its first
+    // entry (the KMZ writer's own tests unpack it).
+    const std::string kmz = readFile(dir.file("map.kmz"));
+    EXPECT_EQ(kmz.rfind("PK\x03\x04", 0), 0u);
+    EXPECT_EQ(kmz.find("doc.kml"), 30u);
     EXPECT_EQ(readFile(dir.file("points.geojson")).rfind("{\"type\":\"FeatureCollection\"", 0), 0u);
     EXPECT_EQ(readFile(dir.file("rows.csv")).rfind("time,latitude,longitude,WIDEBAND,", 0), 0u);
     const std::string report = readFile(dir.file("report.html"));

@@ -324,8 +324,8 @@ TEST_F(ExportDialog, SessionLogExportsToTheLoggedPositions) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind + boxes[0].title + boxes[0].text,
                   "offerKestrovaDone!\n" + dir.file("map.kml"));
-        EXPECT_EQ(closed.count(), 1);
-        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(closed.count(), 0) << "the dialog stays open for another format";
+        EXPECT_TRUE(d->isVisible());
 
         pugi::xml_document kml;
         ASSERT_TRUE(kml.load_file(dir.file("map.kml").c_str()));
@@ -440,7 +440,7 @@ TEST_F(ExportDialog, UnusableTextFilesLeaveTheDialogOpen) {
     }
 }
 
-TEST_F(ExportDialog, CancelledSaveDialogClosesWithoutMessage) {
+TEST_F(ExportDialog, CancelledSaveDialogWritesNothingAndShowsNoMessage) {
     writeFile(dir.file("survey.txt"), shortDrive());
     for (bool gpx : {false, true}) {
         auto d = dialog();
@@ -449,8 +449,8 @@ TEST_F(ExportDialog, CancelledSaveDialogClosesWithoutMessage) {
         answers = {path("survey.txt"), QString()};
         d->ui()->pbExport->click();
         EXPECT_TRUE(boxes.empty());
-        EXPECT_EQ(closed.count(), 1);
-        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_TRUE(d->isVisible());
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
@@ -481,7 +481,7 @@ TEST_F(ExportDialog, UnwritableOutputIsReportedNotDone) {
         } else {
             EXPECT_NE(boxes[0].text.find(missing + "/map.kml"), std::string::npos);
         }
-        EXPECT_EQ(closed.count(), 1) << "the output step closes the dialog";
+        EXPECT_EQ(closed.count(), 0) << "the dialog stays open for another try";
     }
 }
 
@@ -697,6 +697,82 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
     EXPECT_EQ(placemarkCount(kmlBand(kml, "WIDEBAND [1]")), logged.size() - 1);
 }
 
+// The memory is downloaded once per dialog: every format chosen afterwards is written from
+// that download, and a text file exported between them does not drop it. Only pressing
+// "Download from Q470" again asks the instrument again. Counted in the memory reads the
+// simulated instrument received.
+TEST_F(ExportDialog, DownloadsOnceForEveryFormatUntilAskedAgain) {
+    set("KESTROVA_SIM_PERIOD", "100");
+    auto port = simulatedPort();
+    port->writeText("#BMSMBSv*");
+    clock.pauseWithEvents(1500);
+    port->writeText("#BM?MES*");
+    clock.pauseWithEvents(500);
+    const auto memoryReads = [&] {
+        const std::string sent = readFile(commands);
+        std::size_t n = 0;
+        for (std::size_t at = sent.find("#BM?MBR*"); at != std::string::npos;
+             at = sent.find("#BM?MBR*", at + 1))
+            ++n;
+        return n;
+    };
+    writeFile(dir.file("survey.txt"), shortDrive());
+
+    auto d = dialog(port.get(), true);
+    d->timings.downloadDeadlineMs = 1000;
+    d->timings.downloadPollMs = 100;
+    QSignalSpy closed(d.get(), &DialogExport::diagClosed);
+    const struct {
+        QRadioButton* button;
+        const char* name;
+        const char* file; // the first written
+    } outputs[] = {
+        {d->ui()->rdToKLM, "m.kml", "m.kml"},
+        {d->ui()->rdToKMZ, "m.kmz", "m.kmz"},
+        {d->ui()->rdToGPX, "t.gpx", "t_WIDEBAND.gpx"},
+        {d->ui()->rdToCSV, "p.csv", "p.csv"},
+    };
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.name);
+        boxes.clear();
+        asked.clear();
+        o.button->setChecked(true);
+        answers = {path(o.name)};
+        d->ui()->pbExport->click();
+        EXPECT_EQ(memoryReads(), 1u);
+        ASSERT_EQ(asked.size(), 1u) << "only the save dialog";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind("Done!\n" + dir.file(o.file), 0), 0u) << boxes[0].text;
+        EXPECT_TRUE(d->isVisible());
+    }
+    const std::string map = readFile(dir.file("m.kml"));
+    pugi::xml_document kml;
+    ASSERT_TRUE(kml.load_string(map.c_str()));
+    EXPECT_GT(placemarkCount(kmlBand(kml, "WIDEBAND [1]")), 5u) << "the drive was downloaded";
+    EXPECT_EQ(readFile(dir.file("m.kmz")).rfind("PK\x03\x04", 0), 0u);
+
+    // A text file in between: read, written, and the download still kept.
+    d->ui()->rdFromPC->click();
+    answers = {path("survey.txt"), path("text.csv")};
+    d->ui()->pbExport->click();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("text.csv")));
+    EXPECT_EQ(memoryReads(), 1u);
+
+    // Pressed again: the next export downloads anew, and gives the same map.
+    d->ui()->rdFromQ470->click();
+    d->ui()->rdToKLM->setChecked(true);
+    answers = {path("again.kml")};
+    d->ui()->pbExport->click();
+    EXPECT_EQ(memoryReads(), 2u);
+    EXPECT_EQ(readFile(dir.file("again.kml")), map);
+    d->ui()->rdToCSV->setChecked(true);
+    answers = {path("again.csv")};
+    d->ui()->pbExport->click();
+    EXPECT_EQ(memoryReads(), 2u);
+    EXPECT_EQ(readFile(dir.file("again.csv")), readFile(dir.file("p.csv")));
+    EXPECT_EQ(closed.count(), 0);
+}
+
 // An instrument that sends nothing: the download waits out its deadline, stores an empty
 // dump and still goes on to the save dialog.
 TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
@@ -761,7 +837,7 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     EXPECT_FALSE(d->exportProgressWindow->isVisible());
     EXPECT_FALSE(d->exportProgressTimer->isActive());
     EXPECT_EQ(d->exportProgressWindow->windowTitle(), "Kestrova - Please wait....");
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.count(), 0);
 }
 
 TEST_F(ExportDialog, DumpFileThatCannotBeCreatedStopsBeforeTheCommand) {
