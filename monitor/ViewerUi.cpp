@@ -538,7 +538,7 @@ void ViewerUi::closeEvent(QCloseEvent* event) {
     if (session_.port())
         session_.port()->closeDevice();
     writeSettingsFile(settingsPath_, distance_);
-    writeLanguageSetting(QString::fromLatin1(languageFileName), currentLanguage_);
+    writeLanguageSetting(languageSettingPath(), currentLanguage_);
     event->accept();
     session_.log().deleteCurrentIfEmpty();
     if (aboutWindow_)
@@ -579,7 +579,7 @@ void ViewerUi::changeEvent(QEvent* event) {
 // The code stored in the language file, or on the first start the system's language,
 // which is stored at once.
 void ViewerUi::applyStartupLanguage() {
-    const QString file = QString::fromLatin1(languageFileName);
+    const QString file = languageSettingPath();
     QString code = readLanguageSetting(file);
     if (code.isEmpty()) {
         code = languageCodeOfLocale(systemLocaleName());
@@ -743,8 +743,9 @@ void ViewerUi::onBlockArrived(const ArrivedBlock& block) {
                                       QStringLiteral("</font></b></P></br>")
                                 : QString::fromStdString(reading->voltage) + QStringLiteral("V"));
     gpsState_ = block.gps;
+    bool shown = false;
     if (gpsState_ == GpsClass::FixSentence)
-        showMeasurement(block.text); // a void fix leaves gpsState_ at NoFix
+        shown = showMeasurement(block.text); // a void fix leaves gpsState_ at NoFix
     const bool positioned = gpsState_ == GpsClass::FixSentence;
     if (session_.state() == AcquisitionState::Running) {
         const QTime now = session_.clock().localNow().time();
@@ -754,6 +755,8 @@ void ViewerUi::onBlockArrived(const ArrivedBlock& block) {
         } else if (!heldSince_) {
             heldSince_ = lastFixTime_.isValid() ? lastFixTime_ : now;
         }
+        // A void fix still shows its values; a block without a fix sentence does not.
+        valuesHeld_ = !positioned && !shown;
     }
     recording_.block(session_.clock().monotonicMs(), positioned);
     liveMap_->addBlock(block);
@@ -816,7 +819,8 @@ void ViewerUi::refreshStatusStrip() {
 
     recording_.lostAfterMs = timings.dataLostMs;
     const RecordingStatus::Snapshot now = recording_.at(session_.clock().monotonicMs());
-    showReadingsHeld(heldSince_.has_value() || now.lost);
+    showReadingsHeld(heldSince_.has_value() || now.lost,
+                     (heldSince_.has_value() && valuesHeld_) || now.lost);
     switch (now.state) {
     case RecordingState::Stopped:
         ui_->lbStripState->setText(QCoreApplication::translate("ViewerUi", "Stopped"));
@@ -844,7 +848,7 @@ void ViewerUi::refreshStatusStrip() {
     const QString speedText =
         speedKmh_ ? QString::number(double(*speedKmh_), 'f', 0) : QStringLiteral("\u2013");
     const QString allowedText = QString::number(double(allowed), 'f', 0);
-    const bool tooFast = speedKmh_ && now.state == RecordingState::Recording && !readingsHeld_ &&
+    const bool tooFast = speedKmh_ && now.state == RecordingState::Recording && !positionHeld_ &&
                          speedText.toLongLong() > allowedText.toLongLong();
     ui_->lbStripSpeed->setText(QCoreApplication::translate("ViewerUi", "%1 km/h (max %2 km/h)")
                                    .arg(speedText, allowedText));
@@ -856,7 +860,11 @@ void ViewerUi::refreshStatusStrip() {
         data =
             QCoreApplication::translate("ViewerUi", "No data for %1 s").arg(now.sinceDataMs / 1000);
     else if (noFix)
-        data = QCoreApplication::translate("ViewerUi", "No GPS fix \u2013 values held since %1")
+        data = (valuesHeld_
+                    ? QCoreApplication::translate("ViewerUi",
+                                                  "No GPS fix \u2013 values held since %1")
+                    : QCoreApplication::translate("ViewerUi",
+                                                  "No GPS fix \u2013 position held since %1"))
                    .arg(heldSince_->toString(QStringLiteral("hh:mm:ss")));
     else if (now.state == RecordingState::Recording)
         data = now.blocks == 0
@@ -870,14 +878,17 @@ void ViewerUi::refreshStatusStrip() {
         emphasise(ui_->lbStripData, noFix, Qt::black, QColor(0xff, 0xc1, 0x07));
 }
 
-void ViewerUi::showReadingsHeld(bool held) {
-    if (held == readingsHeld_)
+void ViewerUi::showReadingsHeld(bool position, bool values) {
+    if (values != readingsHeld_) {
+        readingsHeld_ = values;
+        paintValues();
+    }
+    if (position == positionHeld_)
         return;
-    readingsHeld_ = held;
-    paintValues();
+    positionHeld_ = position;
     for (QLabel* label : {ui_->lbLat, ui_->lbLong, ui_->lbSpeed, ui_->lbStripSpeed})
-        label->setEnabled(!held);
-    if (held)
+        label->setEnabled(!position);
+    if (position)
         ui_->lbWarning->hide();
 }
 
@@ -913,31 +924,30 @@ void ViewerUi::showLogNotice() {
     ui_->lbLogNotice->setVisible(!lines.isEmpty());
 }
 
-void ViewerUi::showMeasurement(const QString& text) {
+bool ViewerUi::showMeasurement(const QString& text) {
     if (!text.contains(QStringLiteral("MES=")))
-        return;
+        return false;
     if (ui_->gbE2->title().isEmpty())
         retranslateFixedCaptions();
     int parts = 0;
     const std::optional<MeasurementLine> line = readMeasurementLine(text.toStdString(), parts);
     if (!line) {
         qDebug("measValues.lenght=%d", parts);
-        return;
-    }
-    const SpeedSupervisor::Result fix =
-        speed_.evaluate(text.toStdString(), distance_.sampleDistance);
-    // A void fix places the block nowhere: like a block without a fix, it is not shown,
-    // and what is shown stays held.
-    if (fix.voidFix) {
-        gpsState_ = GpsClass::NoFix;
-        return;
+        return false;
     }
     shownLine_ = *line;
     const int alarms = paintValues();
     for (int i = 0; i < alarms; ++i)
         soundAlarm();
     ui_->lbWBandU->setText(shownUnit(QString::fromStdString(line->unit)));
-    showFix(fix);
+    const SpeedSupervisor::Result fix =
+        speed_.evaluate(text.toStdString(), distance_.sampleDistance);
+    // A void fix places the block nowhere: its values are shown, position and speed stay.
+    if (fix.voidFix)
+        gpsState_ = GpsClass::NoFix;
+    else
+        showFix(fix);
+    return true;
 }
 
 // A value is red exactly while the reading it shows is at or above its band's limit.
@@ -969,8 +979,9 @@ void ViewerUi::clearReadings() {
     shownLine_.reset();
     speedKmh_.reset();
     heldSince_.reset();
-    readingsHeld_ = true; // so that the next line puts every label back
-    showReadingsHeld(false);
+    valuesHeld_ = false;
+    readingsHeld_ = positionHeld_ = true; // so that the next line puts every label back
+    showReadingsHeld(false, false);
     ui_->lbLat->setText(positionPlaceholder);
     ui_->lbLong->setText(positionPlaceholder);
     ui_->lbSpeed->clear();

@@ -55,7 +55,8 @@ public:
     void showBands(int count);
     bool eraseMemory(bool fromDeleteButton);
     void runAcquisition();
-    void showMeasurement(const QString& block);
+    // True when the block's values are shown.
+    bool showMeasurement(const QString& block);
     void createLanguageMenu(const QString& code);
     void loadLanguage(const QString& code);
     void switchTranslator(QTranslator& translator, const QString& fileName);
@@ -160,7 +161,8 @@ private:
     void clearReadings();
     // Values, position and speed greyed while they are not current (blocks without a fix,
     // or none at all for too long), back to their usual look when they are.
-    void showReadingsHeld(bool held);
+    // Greys what is not current: the position and speed, the values.
+    void showReadingsHeld(bool position, bool values);
     void lampOff();
     void applyShortcuts();
     void showShortcutHints();
@@ -213,7 +215,9 @@ private:
     // without one, since when the readings shown are held (none while they are current).
     QTime lastFixTime_;
     std::optional<QTime> heldSince_;
-    bool readingsHeld_ = false;
+    bool readingsHeld_ = false; // the values are shown grey
+    bool positionHeld_ = false; // the position and speed are shown grey
+    bool valuesHeld_ = false;   // the last block while running showed no values
     RecordingStatus recording_;
     LiveMap* liveMap_ = nullptr; // a child: the map pane and its menus
     QTimer* stripTimer_ = nullptr;

@@ -126,8 +126,8 @@ struct Shape {
 // of a read waits for the rest of its block. A NUL byte ends
 // what a read gives: the rest of that block, end mark included, is lost, so it runs into
 // the next block and the two are handled as one. A block without a fix sentence, or with
-// a GPGSA sentence, or with a void fix, is logged and its battery shown, but its values
-// and position are not. The battery reads "Low Batt" below
+// a GPGSA sentence, is logged and its battery shown, but its values and position are not;
+// a void fix shows the values and keeps the position. The battery reads "Low Batt" below
 // 3.45 V and goes on reading so until it reaches 3.47 V.
 TEST_F(AcquisitionReads, BlockShapes) {
     const std::string line45 = "MES=1.23456;2.34567;3.45678;4.56789;V/m;3.95V";
@@ -224,8 +224,8 @@ TEST_F(AcquisitionReads, BlockShapes) {
         {"void fix",
          {voidFix},
          loggedForm(voidFix),
-         "3.00",
-         "1.20",
+         "4.20",
+         "2.20",
          "V/m",
          "45\u00b0 35.0000 N",
          "3.84V",
@@ -353,8 +353,9 @@ TEST_F(AcquisitionReads, PausedLineBeforeACutProbeAnswerDoesNotStopTheResume) {
     EXPECT_EQ(w->windowTitle(), "Kestrova v. 1.11.0 - EZ-4K-72");
 }
 
-// Blocks without a valid fix (no fix sentence, or a void one) leave the readings held:
-// values, position and speed greyed, the strip saying since when and counting the blocks
+// Blocks without a valid fix leave the readings held: a block without a fix sentence its
+// values, position and speed, a void fix (whose values are shown) its position and speed;
+// what is held is greyed, the strip says what is held since when and counts the blocks
 // without a position. The first fix puts everything back; the count stays for the drive.
 TEST_F(AcquisitionReads, ReadingsWithoutAFixAreShownHeld) {
     auto w = scripted();
@@ -363,17 +364,20 @@ TEST_F(AcquisitionReads, ReadingsWithoutAFixAreShownHeld) {
     const std::string voidFix =
         block("MES=0.70;0.40;0.30;0.20;V/m;3.95V", "$GPRMC,120002.00,V,,,,,,,050320,,,N*00");
     Ui::ViewerUi& ui = *w->ui();
-    const auto expectHeld = [&](bool held) {
+    const auto expectHeld = [&](bool position, bool values) {
         for (QLabel* v : {ui.lbWband, ui.lbE2, ui.lbE3, ui.lbE4, ui.lbWBandU})
-            EXPECT_EQ(v->styleSheet(), held ? "color: #a0a0a0" : "color: black")
+            EXPECT_EQ(v->styleSheet(), values ? "color: #a0a0a0" : "color: black")
                 << v->objectName().toStdString();
         for (QLabel* l : {ui.lbLat, ui.lbLong, ui.lbStripSpeed})
-            EXPECT_EQ(l->isEnabled(), !held) << l->objectName().toStdString();
+            EXPECT_EQ(l->isEnabled(), !position) << l->objectName().toStdString();
     };
-    const QRegularExpression banner("^No GPS fix \u2013 values held since (\\d\\d:\\d\\d:\\d\\d)$");
+    const auto expectHeldAll = [&](bool held) { expectHeld(held, held); };
     QTime fixedAt;
     // Held since the fix shown, whatever the block without one that came after it.
-    const auto expectBanner = [&] {
+    const auto expectBanner = [&](const char* what) {
+        const QRegularExpression banner(QStringLiteral("^No GPS fix \u2013 %1 held since "
+                                                       "(\\d\\d:\\d\\d:\\d\\d)$")
+                                            .arg(QLatin1String(what)));
         const auto m = banner.match(ui.lbStripData->text());
         ASSERT_TRUE(m.hasMatch()) << ui.lbStripData->text().toStdString();
         const QTime since = QTime::fromString(m.captured(1), "hh:mm:ss");
@@ -386,27 +390,28 @@ TEST_F(AcquisitionReads, ReadingsWithoutAFixAreShownHeld) {
         {{{block("MES=0.50;0.20;0.10;0.05;V/m;3.95V", fix("120000.00", "1.0", "4530.0001"))},
           [&] {
               fixedAt = clock.localNow().time();
-              expectHeld(false);
+              expectHeldAll(false);
               EXPECT_TRUE(ui.lbStripData->text().startsWith("Last block"));
               EXPECT_EQ(ui.lbStripBlocks->text(), "1 blocks");
           }},
          {{noGps},
           [&] {
-              expectHeld(true);
-              expectBanner();
+              expectHeldAll(true);
+              expectBanner("values");
               EXPECT_EQ(ui.lbWband->text(), "0.50");
               EXPECT_EQ(ui.lbLat->text(), position);
               EXPECT_EQ(ui.lbStripBlocks->text(), "2 blocks \u00b7 1 without position");
           }},
          {{voidFix},
           [&] {
-              expectHeld(true);
-              expectBanner();
-              EXPECT_EQ(ui.lbWband->text(), "0.50") << "a void fix is not shown either";
+              expectHeld(true, false);
+              expectBanner("position");
+              EXPECT_EQ(ui.lbWband->text(), "0.70") << "a void fix shows its values";
+              EXPECT_EQ(ui.lbLat->text(), position) << "and keeps the position";
               EXPECT_EQ(ui.lbStripBlocks->text(), "3 blocks \u00b7 2 without position");
           }},
          {{block("MES=0.80;0.50;0.40;0.30;V/m;3.95V", fix("120003.00", "1.0", "4531.0000"))}, [&] {
-              expectHeld(false);
+              expectHeldAll(false);
               EXPECT_TRUE(ui.lbStripData->text().startsWith("Last block"))
                   << ui.lbStripData->text().toStdString();
               EXPECT_FALSE(ui.lbStripData->font().bold());
@@ -415,7 +420,7 @@ TEST_F(AcquisitionReads, ReadingsWithoutAFixAreShownHeld) {
               EXPECT_EQ(ui.lbStripBlocks->text(), "4 blocks \u00b7 2 without position");
           }}});
     // Stopped: the readings go back to their placeholders, nothing is held.
-    expectHeld(false);
+    expectHeldAll(false);
     EXPECT_EQ(ui.lbStripData->text(), "");
 }
 
