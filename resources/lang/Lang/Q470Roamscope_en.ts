@@ -123,6 +123,14 @@
         <source>Open survey…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>KMZ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KMZ files (*.kmz)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DialogSampleDistance</name>
@@ -248,6 +256,17 @@
     </message>
 </context>
 <context>
+    <name>MapCanvas</name>
+    <message>
+        <source>%1 – limit %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A value equal to the limit is in the range below it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MapWidget</name>
     <message>
         <source>Click a point for its time, position and values.</source>
@@ -316,10 +335,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Points</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Min</source>
         <translation type="unfinished"></translation>
     </message>
@@ -357,6 +372,10 @@
     </message>
     <message>
         <source>km ≥ limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Values</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -795,6 +814,10 @@ No: the recording stops.</source>
     </message>
     <message>
         <source>No GPS fix – values held since %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No GPS fix – position held since %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

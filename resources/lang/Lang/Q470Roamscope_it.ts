@@ -123,6 +123,14 @@
         <source>Open survey…</source>
         <translation>Apri rilievo…</translation>
     </message>
+    <message>
+        <source>KMZ</source>
+        <translation>KMZ</translation>
+    </message>
+    <message>
+        <source>KMZ files (*.kmz)</source>
+        <translation>KMZ files (*.kmz)</translation>
+    </message>
 </context>
 <context>
     <name>DialogSampleDistance</name>
@@ -248,6 +256,17 @@
     </message>
 </context>
 <context>
+    <name>MapCanvas</name>
+    <message>
+        <source>%1 – limit %2 %3</source>
+        <translation>%1 – limite %2 %3</translation>
+    </message>
+    <message>
+        <source>A value equal to the limit is in the range below it.</source>
+        <translation>Un valore uguale al limite è nella fascia sotto di esso.</translation>
+    </message>
+</context>
+<context>
     <name>MapWidget</name>
     <message>
         <source>Click a point for its time, position and values.</source>
@@ -320,10 +339,6 @@
         <translation>Limite</translation>
     </message>
     <message>
-        <source>Points</source>
-        <translation>Punti</translation>
-    </message>
-    <message>
         <source>Min</source>
         <translation>Min</translation>
     </message>
@@ -358,6 +373,10 @@
     <message>
         <source>km ≥ limit</source>
         <translation>km ≥ limite</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Valori</translation>
     </message>
 </context>
 <context>
@@ -798,6 +817,10 @@ No: la registrazione si ferma.</translation>
     <message>
         <source>No GPS fix – values held since %1</source>
         <translation>Nessun fix GPS – valori fermi dalle %1</translation>
+    </message>
+    <message>
+        <source>No GPS fix – position held since %1</source>
+        <translation>Nessun fix GPS – posizione ferma dalle %1</translation>
     </message>
 </context>
 <context>
