@@ -366,7 +366,7 @@ TEST_F(LevelChartTest, AWhiteDotShowsOnTheWhitePlot) {
     for (const double side : {-1.0, 1.0}) {
         double darkest = 1.0;
         for (const double dy : {2.0, 3.0, 4.0})
-            darkest = std::min(darkest, at(side * dy).lightnessF());
+            darkest = std::min(darkest, double(at(side * dy).lightnessF()));
         EXPECT_LT(darkest, 0.85) << (side < 0 ? "above" : "below");
     }
 }
