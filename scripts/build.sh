@@ -47,6 +47,16 @@ case "$qt" in
     ;;
 esac
 
+# A folder configured with the other Qt keeps that Qt's generated sources (forms, moc),
+# which the new one cannot compile: such a folder is built anew.
+if [ -n "$qt" ] && [ -f "$dir/CMakeCache.txt" ]; then
+    was=$(sed -n 's/^KESTROVA_QT:STRING=//p' "$dir/CMakeCache.txt")
+    if [ -n "$was" ] && [ "$was" != "$qt" ]; then
+        echo "build.sh: $dir was built with Qt $was; building it anew with Qt $qt"
+        rm -rf "$dir"
+    fi
+fi
+
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 # Configuring again is cheap and repairs a build folder whose last configure failed.
