@@ -83,16 +83,25 @@ SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
     buttons->addStretch(1);
     exportLabel_ = new QLabel(central);
     buttons->addWidget(exportLabel_);
-    const std::pair<const char*, TrackFormat> formats[] = {
-        {"pbExportKml", TrackFormat::Kml},         {"pbExportGpx", TrackFormat::Gpx},
-        {"pbExportGeoJson", TrackFormat::GeoJson}, {"pbExportCsv", TrackFormat::Csv},
-        {"pbExportReport", TrackFormat::Report},
+    // The formats' own names stand in every language; only the report's caption is marked
+    // for translation.
+    const struct {
+        const char* name;
+        const char* caption;
+        TrackFormat format;
+    } formats[] = {
+        {"pbExportKml", "KML…", TrackFormat::Kml},
+        {"pbExportKmz", "KMZ…", TrackFormat::Kmz},
+        {"pbExportGpx", "GPX…", TrackFormat::Gpx},
+        {"pbExportGeoJson", "GeoJSON…", TrackFormat::GeoJson},
+        {"pbExportCsv", "CSV…", TrackFormat::Csv},
+        {"pbExportReport", QT_TRANSLATE_NOOP("SurveyWindow", "Report…"), TrackFormat::Report},
     };
-    for (const auto& [name, format] : formats) {
+    for (const auto& [name, caption, format] : formats) {
         auto* button = new QPushButton(central);
         button->setObjectName(QLatin1String(name));
         buttons->addWidget(button);
-        exports_.emplace_back(button, format);
+        exports_.emplace_back(button, caption);
         connect(button, &QPushButton::clicked, this, [this, f = format] { exportAs(f); });
     }
     layout->addLayout(buttons);
@@ -233,11 +242,8 @@ void SurveyWindow::retranslate() {
     table_->resizeColumnsToContents();
     open_->setText(QCoreApplication::translate("SurveyWindow", "Open survey…"));
     exportLabel_->setText(QCoreApplication::translate("SurveyWindow", "Export:"));
-    const char* const captions[] = {"KML…", "GPX…", "GeoJSON…", "CSV…",
-                                    QT_TRANSLATE_NOOP("SurveyWindow", "Report…")};
-    for (std::size_t i = 0; i < exports_.size(); ++i)
-        exports_[i].first->setText(i == 4 ? QCoreApplication::translate("SurveyWindow", captions[i])
-                                          : QString::fromUtf8(captions[i]));
+    for (const auto& [button, caption] : exports_)
+        button->setText(QCoreApplication::translate("SurveyWindow", caption));
 }
 
 void SurveyWindow::changeEvent(QEvent* event) {

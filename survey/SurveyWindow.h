@@ -77,7 +77,8 @@ private:
     QTableWidget* table_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* exportLabel_ = nullptr;
-    std::vector<std::pair<QPushButton*, TrackFormat>> exports_;
+    // The export buttons and their captions (translated only for the report).
+    std::vector<std::pair<QPushButton*, const char*>> exports_;
     QPushButton* open_ = nullptr;
 };
 

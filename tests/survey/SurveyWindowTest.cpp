@@ -4,6 +4,7 @@
 #include "SurveyWindow.h"
 #include "FileBytes.h"
 #include "FileDialogs.h"
+#include "LaptopScreen.h"
 #include "LevelChart.h"
 #include "MapWidget.h"
 #include "RecordedBoxes.h"
@@ -113,13 +114,10 @@ TEST(SurveyWindowTest, TheGapOverAPauseIsNotDrawnAsDriven) {
 }
 
 TEST(SurveyWindowTest, FitsALaptopScreenWithItsExportButtonsInSight) {
-    // A screen of 1366 x 768 less a panel leaves 700 pixels for the window's frame, a title
-    // bar of a window manager included.
-    constexpr int screenWidth = 1366, frameHeight = 700, titleBar = 30;
     const QFont savedFont = QApplication::font();
     // The toolkit's default font on a Debian desktop.
     QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
-    for (const QString code : {QStringLiteral("en"), QStringLiteral("it")}) {
+    for (const QString& code : {QStringLiteral("en"), QStringLiteral("it")}) {
         SCOPED_TRACE(code.toStdString());
         QTranslator translator;
         if (code == QStringLiteral("it")) {
@@ -130,13 +128,13 @@ TEST(SurveyWindowTest, FitsALaptopScreenWithItsExportButtonsInSight) {
             Opened o({1.0f, 2.0f, 7.0f, 3.0f, 8.0f, 1.0f});
             QApplication::processEvents();
             const QSize shown = o.window.frameGeometry().size();
-            EXPECT_LE(shown.width(), screenWidth);
-            EXPECT_LE(shown.height() + titleBar, frameHeight);
+            EXPECT_LE(shown.width(), laptopFrameRoom.width());
+            EXPECT_LE(shown.height(), laptopFrameRoom.height());
             const QSize least = o.window.minimumSizeHint();
-            EXPECT_LE(least.width(), screenWidth);
-            EXPECT_LE(least.height() + titleBar, frameHeight);
+            EXPECT_LE(least.width(), laptopFrameRoom.width());
+            EXPECT_LE(least.height(), laptopFrameRoom.height());
             const QList<QPushButton*> buttons = o.window.findChildren<QPushButton*>();
-            ASSERT_EQ(buttons.size(), 6) << "open and five exports";
+            ASSERT_EQ(buttons.size(), 7) << "open and six exports";
             for (const QPushButton* button : buttons) {
                 const QRect place(button->mapTo(&o.window, QPoint(0, 0)), button->size());
                 EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
@@ -146,10 +144,13 @@ TEST(SurveyWindowTest, FitsALaptopScreenWithItsExportButtonsInSight) {
                 EXPECT_GE(button->width(), button->sizeHint().width())
                     << button->text().toStdString() << " is cut";
             }
-            if (code == QStringLiteral("it"))
+            if (code == QStringLiteral("it")) {
                 EXPECT_NE(o.window.findChild<QPushButton*>(QStringLiteral("pbOpenSurvey"))->text(),
                           QStringLiteral("Open survey…"))
                     << "the Italian texts are in place";
+            }
+            EXPECT_EQ(o.window.findChild<QPushButton*>(QStringLiteral("pbExportKmz"))->text(),
+                      QStringLiteral("KMZ…"));
         }
         QCoreApplication::removeTranslator(&translator);
     }
