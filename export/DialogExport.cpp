@@ -180,7 +180,17 @@ bool DialogExport::downloadMemory(LoggedTrack& track) {
         return false;
     }
     track = fromMemoryDump(bytesOf(bytes));
+    track.serialNumber = serialNumber_;
+    if (!probeModel_.empty() && track.probeName == probeModel_)
+        track.calibrationDate = calibrationDate_;
     return true;
+}
+
+void DialogExport::setInstrumentFacts(std::string serialNumber, std::string probeModel,
+                                      std::string calibrationDate) {
+    serialNumber_ = std::move(serialNumber);
+    probeModel_ = std::move(probeModel);
+    calibrationDate_ = std::move(calibrationDate);
 }
 
 QByteArray DialogExport::readMemoryDump() {

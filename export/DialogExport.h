@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class DialogExport;
@@ -65,6 +66,12 @@ public:
     Timings timings;
     // Where the dialog reads time and waits (tests give it one they advance).
     void useClock(Clock& clock) { clock_ = &clock; }
+    // The connected instrument's serial number and its probe (model and calibration date),
+    // as they answered at connection: a memory download's report states them. The
+    // calibration date is the connected probe's, so it is stated only for a memory written
+    // with that probe.
+    void setInstrumentFacts(std::string serialNumber, std::string probeModel,
+                            std::string calibrationDate);
     // The program's language code ("en", "it"): the report is written in it.
     void setReportLanguage(const QString& code) { reportLanguage_ = code; }
     // Opens a written report in the desktop's browser (tests replace it).
@@ -109,6 +116,7 @@ private:
     QString inputFile_;                       // what the track being exported was read from
     std::unique_ptr<LoggedTrack> downloaded_; // the memory downloaded in this dialog
     QString reportLanguage_ = QStringLiteral("en");
+    std::string serialNumber_, probeModel_, calibrationDate_;
 };
 
 } // namespace kestrova

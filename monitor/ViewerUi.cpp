@@ -860,12 +860,12 @@ void ViewerUi::refreshStatusStrip() {
         data =
             QCoreApplication::translate("ViewerUi", "No data for %1 s").arg(now.sinceDataMs / 1000);
     else if (noFix)
-        data = (valuesHeld_
-                    ? QCoreApplication::translate("ViewerUi",
-                                                  "No GPS fix \u2013 values held since %1")
-                    : QCoreApplication::translate("ViewerUi",
-                                                  "No GPS fix \u2013 position held since %1"))
-                   .arg(heldSince_->toString(QStringLiteral("hh:mm:ss")));
+        data =
+            (valuesHeld_
+                 ? QCoreApplication::translate("ViewerUi", "No GPS fix \u2013 values held since %1")
+                 : QCoreApplication::translate("ViewerUi",
+                                               "No GPS fix \u2013 position held since %1"))
+                .arg(heldSince_->toString(QStringLiteral("hh:mm:ss")));
     else if (now.state == RecordingState::Recording)
         data = now.blocks == 0
                    ? QCoreApplication::translate("ViewerUi", "Waiting for data")
@@ -1126,6 +1126,9 @@ void ViewerUi::on_pbExportData_clicked() {
     applyButtons(ControlStep::ExportOpened);
     auto* dialog = new DialogExport(session_.port(), session_.connected(), dataFolder_, limits_);
     dialog->setReportLanguage(currentLanguage_);
+    if (session_.connected())
+        dialog->setInstrumentFacts(session_.identity().serialNumber, session_.probeModel(),
+                                   session_.calibrationDate());
     dialog->useClock(session_.clock());
     dialog->timings = timings;
     connect(dialog, &DialogExport::diagClosed, this, &ViewerUi::on_dialogExportData_closed);

@@ -773,6 +773,48 @@ TEST_F(ExportDialog, DownloadsOnceForEveryFormatUntilAskedAgain) {
     EXPECT_EQ(closed.count(), 0);
 }
 
+// A report of the instrument's memory states the serial number and the probe's calibration
+// date the instrument gave at connection; the date only when the memory was written with
+// the probe that is connected.
+TEST_F(ExportDialog, ADownloadsReportStatesTheConnectedInstrument) {
+    const struct {
+        const char* connectedProbe;
+        const char* calibration; // in the report
+    } cases[] = {
+        {"EZ-4K-72", "12/11/19"},
+        {"EZ-1K-73", "not recorded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.connectedProbe);
+        set("KESTROVA_SIM_PERIOD", "100");
+        auto port = simulatedPort();
+        port->writeText("#BMSMBSv*");
+        clock.pauseWithEvents(1500);
+        port->writeText("#BM?MES*");
+        clock.pauseWithEvents(500);
+        auto d = dialog(port.get(), true);
+        d->timings.downloadDeadlineMs = 1000;
+        d->timings.downloadPollMs = 100;
+        d->setInstrumentFacts("241Q0417", c.connectedProbe, "12/11/19");
+        d->openUrl = [](const QUrl&) { return true; };
+        d->ui()->rdToReport->setChecked(true);
+        answers = {path("memory.html")};
+        boxes.clear();
+        d->ui()->pbExport->click();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string report = readFile(dir.file("memory.html"));
+        EXPECT_NE(report.find(
+                      "<tr class=\"serial-number\"><th scope=\"row\">Instrument serial number</th>"
+                      "<td>241Q0417</td>"),
+                  std::string::npos);
+        EXPECT_NE(report.find(std::string("<tr class=\"calibration-date\"><th scope=\"row\">"
+                                          "Probe calibration date</th><td>") +
+                              c.calibration + "</td>"),
+                  std::string::npos)
+            << report.substr(report.find("calibration-date"), 160);
+    }
+}
+
 // An instrument that sends nothing: the download waits out its deadline, stores an empty
 // dump and still goes on to the save dialog.
 TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
