@@ -22,12 +22,15 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -52,7 +55,7 @@ const char* const exportUsage =
     "  kestrova-export [--dump] INPUT --kml OUTPUT.kml [--limits WB,E2,E3,E4]\n"
     "  kestrova-export [--dump] INPUT [--limits WB,E2,E3,E4] [--gpx OUT.gpx] [--kml OUT.kml]\n"
     "                  [--kmz OUT.kmz] [--geojson OUT.geojson] [--csv OUT.csv]\n"
-    "                  [--report OUT.html] [--stats] [--lang en|it]\n"
+    "                  [--report OUT.html [--sample-distance M]] [--stats] [--lang en|it]\n"
     "\n"
     "Exports logged survey data to GPX tracks (one file per band), a KML or KMZ map,\n"
     "GeoJSON, CSV, a self-contained HTML report, and survey statistics; the input is\n"
@@ -71,7 +74,13 @@ const char* const exportUsage =
     "                   part of its size, for long surveys\n"
     "  --geojson F      writes the records as GeoJSON points and the route as lines\n"
     "  --csv F          writes one CSV row per record\n"
-    "  --report F       writes a survey report as one HTML file that needs nothing else\n"
+    "  --report F       writes a survey report as one HTML file that needs nothing else;\n"
+    "                   its times are in local time (the zone TZ names, else the\n"
+    "                   system's) beside UTC, or in UTC alone where the two are one\n"
+    "  --sample-distance M\n"
+    "                   with --report: the sample distance the survey was made with,\n"
+    "                   in metres, which the report states with its method (without\n"
+    "                   it the report says the distance is not known)\n"
     "  --stats          prints the survey statistics as one JSON object on standard\n"
     "                   output (the summary line then goes to standard error)\n"
     "  --lang en|it     the report's language (default en)\n"
@@ -114,6 +123,36 @@ bool parseLimits(const std::string& text, std::array<float, 4>& limits) {
     }
     return true;
 }
+
+// The largest sample distance: the sample-distance dialog takes any positive number a float
+// holds, and the settings file keeps it as one.
+constexpr double largestSampleDistance = std::numeric_limits<float>::max();
+
+std::string largestSampleDistanceText() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", largestSampleDistance);
+    return text;
+}
+
+bool parseSampleDistance(const std::string& text, double& metres) {
+    const char* first = text.data();
+    const char* past = first + text.size();
+    const auto result = std::from_chars(first, past, metres);
+    return result.ec == std::errc() && result.ptr == past && std::isfinite(metres) &&
+           metres > 0.0 && metres <= largestSampleDistance;
+}
+
+#ifndef _WIN32
+// The local zone at a UTC instant as the C library has it: the zone TZ names, else the
+// system's.
+LocalZone systemZoneAt(long long utcSeconds) {
+    const auto instant = static_cast<std::time_t>(utcSeconds);
+    std::tm local{};
+    if (::localtime_r(&instant, &local))
+        return LocalZone{local.tm_gmtoff, local.tm_zone ? local.tm_zone : ""};
+    return LocalZone{0, "UTC"};
+}
+#endif
 
 #ifndef _WIN32
 // The signals that end the program.
@@ -513,6 +552,18 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
                         escapedText(*v) + "\")";
                 return std::nullopt;
             }
+        } else if (a == "--sample-distance") {
+            const std::string* v = value("--sample-distance");
+            if (!v)
+                return std::nullopt;
+            double metres = 0.0;
+            if (!parseSampleDistance(*v, metres)) {
+                error = "--sample-distance takes a number of metres above 0 and at most " +
+                        largestSampleDistanceText() + ", such as 5 or 7.5 (got \"" +
+                        escapedText(*v) + "\")";
+                return std::nullopt;
+            }
+            o.sampleDistanceM = metres;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + escapedText(a);
             return std::nullopt;
@@ -527,6 +578,10 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
     }
     if (!haveInput) {
         error = "no input file";
+        return std::nullopt;
+    }
+    if (o.sampleDistanceM && !o.output(ExportOptions::Format::Report)) {
+        error = "--sample-distance is stated in the report: give it with --report";
         return std::nullopt;
     }
     if (o.outputs.empty() && !o.stats) {
@@ -776,6 +831,16 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
                 err << "kestrova-export: warning: " << band.name << ": " << band.nonFinite
                     << (band.nonFinite == 1 ? " value is" : " values are")
                     << " not a finite number; left out of the statistics\n";
+    // The report states the method with the sample distance given, and its times in local
+    // time beside UTC.
+    ReportSettings reportSettings;
+    if (options.output(Format::Report)) {
+        reportSettings.sampleDistanceM = options.sampleDistanceM;
+#ifndef _WIN32
+        ::tzset();
+        reportSettings.localZone = systemZoneAt;
+#endif
+    }
     // The outputs only read the track: they are written side by side, each to a file of
     // its own that the batch holds until every one is complete.
     OutputBatch batch;
@@ -803,10 +868,11 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
             jobs.push_back([&track, &o] { return exportCsv(o.path, track); });
             break;
         case Format::Report:
-            jobs.push_back([&track, &o, &statistics, &options] {
+            jobs.push_back([&track, &o, &statistics, &options, &reportSettings] {
                 return exportReport(o.path, track, *statistics,
                                     options.italian ? ReportLanguage::Italian
-                                                    : ReportLanguage::English);
+                                                    : ReportLanguage::English,
+                                    reportSettings);
             });
             break;
         }

@@ -25,6 +25,9 @@ struct ExportOptions {
     bool italian = false;        // the report's language
     // A new probe's default alarm limits, in band order.
     std::array<float, 4> limits{200.0f, 200.0f, 200.0f, 200.0f};
+    // The sample distance the survey was made with, in metres: the report states its
+    // method with it (only given with the report). None: the report says it is not known.
+    std::optional<double> sampleDistanceM;
     bool help = false;
 
     const Output* output(Format format) const;

@@ -458,12 +458,27 @@ std::vector<RangeCount> mapRanges(const LoggedTrack& track, const BandStatistics
     return ranges;
 }
 
+// The zone the times are shown in beside UTC: none, for times in UTC alone, where local time
+// is UTC at the survey's first and last time (a zone of UTC, or one at its offset then), as
+// a report reads more plainly without every time twice.
+std::function<LocalZone(long long)> zoneShown(std::function<LocalZone(long long)> zone,
+                                              const SurveyStatistics& statistics) {
+    if (!zone)
+        return zone;
+    for (const std::optional<std::string>& iso : {statistics.start, statistics.end}) {
+        long long seconds = 0;
+        if (iso && isoSeconds(*iso, seconds) && zone(seconds).offsetSeconds != 0)
+            return zone;
+    }
+    return {};
+}
+
 class ReportPage {
 public:
     ReportPage(OutputFile& out, const LoggedTrack& track, const SurveyStatistics& statistics,
                const ReportTexts& texts, const ReportSettings& settings)
         : out_(out), track_(track), statistics_(statistics), t_(texts),
-          notation_(texts, settings.localZone), settings_(settings),
+          notation_(texts, zoneShown(settings.localZone, statistics)), settings_(settings),
           bands_(std::min<std::size_t>(statistics.bands.size(), channelSlots)) {
         const int mapBand = settings.mapBand;
         mapBand_ = mapBand >= 0 && std::size_t(mapBand) < bands_ ? std::size_t(mapBand) : 0;

@@ -31,7 +31,8 @@ struct ReportSettings {
     // The sample distance in use when the survey was made, in metres; none when unknown.
     std::optional<double> sampleDistanceM;
     // The local zone at a UTC instant (seconds since 1970): times are shown in local time
-    // beside UTC. Empty: in UTC alone.
+    // beside UTC. Empty, or a zone at UTC's offset at the survey's first and last time: in
+    // UTC alone.
     std::function<LocalZone(long long utcSeconds)> localZone;
     // The base map under the route; none, or one without a tile at hand, draws the route
     // alone.

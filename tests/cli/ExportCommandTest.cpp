@@ -31,6 +31,20 @@ std::size_t count(const pugi::xml_document& doc, const char* xpath) {
     return doc.select_nodes(xpath).size();
 }
 
+// A text of a written report, found by XPath in its XHTML read without the namespace, with
+// its spaces normalised.
+std::string reportText(const std::string& file, const std::string& xpath) {
+    pugi::xml_document doc;
+    if (!doc.load_file(file.c_str()))
+        return "(the report cannot be read)";
+    return pugi::xpath_query(("normalize-space(" + xpath + ")").c_str()).evaluate_string(doc);
+}
+
+// A fact of the report's facts table, by its row's class.
+std::string reportFact(const std::string& file, const std::string& row) {
+    return reportText(file, "//table[@id='facts']//tr[@class='" + row + "']/td");
+}
+
 } // namespace
 
 TEST(ExportCommand, HelpAndUsageErrors) {
@@ -336,4 +350,120 @@ TEST(ExportCommand, WarningsNameWhatIsLeftOutAndWhy) {
             EXPECT_EQ(r.err.find(s), std::string::npos) << s << "\n" << r.err;
         EXPECT_TRUE(fs::exists(dir.file("out.csv")));
     }
+}
+
+// --sample-distance takes what the sample-distance dialog takes, a positive number a float
+// holds, and only with the report that states it.
+TEST(ExportCommand, SampleDistanceErrorsNameTheOptionAndTheRange) {
+    const std::string range = "--sample-distance takes a number of metres above 0 and at most "
+                              "3.40282e+38, such as 5 or 7.5 (got \"";
+    const std::string needsReport =
+        "--sample-distance is stated in the report: give it with --report";
+    const struct {
+        const char* arguments;
+        std::string message;
+    } cases[] = {
+        {"in.txt --report r.html --sample-distance", "--sample-distance needs a value"},
+        {"in.txt --report r.html --sample-distance 0", range + "0\")"},
+        {"in.txt --report r.html --sample-distance -5", range + "-5\")"},
+        {"in.txt --report r.html --sample-distance five", range + "five\")"},
+        {"in.txt --report r.html --sample-distance 7,5", range + "7,5\")"},
+        {"in.txt --report r.html --sample-distance 5m", range + "5m\")"},
+        {"in.txt --report r.html --sample-distance nan", range + "nan\")"},
+        {"in.txt --report r.html --sample-distance inf", range + "inf\")"},
+        {"in.txt --report r.html --sample-distance 1e39", range + "1e39\")"},
+        {"in.txt --kml m.kml --csv p.csv --sample-distance 5", needsReport},
+        {"in.txt --stats --sample-distance 5", needsReport},
+        {"in.txt --sample-distance 5", needsReport},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const Outcome r = run(dir, c.arguments);
+        EXPECT_EQ(r.status, exitUsage) << c.arguments;
+        EXPECT_EQ(r.err.rfind("kestrova-export: " + c.message + "\n\nUsage:\n", 0), 0u)
+            << c.arguments << "\n"
+            << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.arguments;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("r.html")));
+}
+
+// The report states the method with the sample distance given, as the windows' reports do
+// with the one in the settings, and says so when none is given.
+TEST(ExportCommand, TheReportStatesTheSampleDistanceGiven) {
+    const std::string method = "Drive test (ITU-T K.113 \xC2\xA7"
+                               "6.1)";
+    const std::string nbsp = "\xC2\xA0";
+    const struct {
+        const char* option;
+        std::string stated;
+    } cases[] = {
+        {"--sample-distance 5",
+         method + ": one record every 5" + nbsp + "m driven, the sample distance."},
+        {"--sample-distance 7.5",
+         method + ": one record every 7.50" + nbsp + "m driven, the sample distance."},
+        {"", method + "; the sample distance in use is not known."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        TempDir dir;
+        const Outcome r =
+            run(dir, "'" + examples + "survey-session.txt' --report r.html " + c.option);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(reportFact(dir.file("r.html"), "method"), c.stated);
+    }
+}
+
+// The report's times are in the local time of the zone TZ names, beside UTC and each named
+// by its own instant's zone; where local time is UTC they stay in UTC alone.
+TEST(ExportCommand, TheReportShowsLocalTimesInTheZoneTzNames) {
+    // A survey across the start of summer time in Central Europe (2020-03-29 01:00 UTC).
+    std::string acrossSummerTime = probeAnswer;
+    const char* times[] = {"005930.00", "010000.00", "010030.00"};
+    for (int i = 0; i < 3; ++i)
+        acrossSummerTime += blockLine(
+            rmcAt("453" + std::to_string(i) + ".0000", "00915.0000", "A", times[i], "290320"));
+    const std::string sample = "'" + examples + "survey-session.txt'";
+    const std::string dash = " \xE2\x80\x93 ";
+    const struct {
+        const char* zone;
+        std::string input;
+        std::string period;
+        const char* timeHeading;
+    } cases[] = {
+        {"UTC", sample, "2020-03-05 09:07:03" + dash + "2020-03-05 09:07:54 UTC", "Time (UTC)"},
+        {"Europe/Rome", sample,
+         "2020-03-05 10:07:03 CET (09:07:03 UTC)" + dash + "2020-03-05 10:07:54 CET (09:07:54 UTC)",
+         "Time"},
+        {"Europe/Rome", "in.txt",
+         "2020-03-29 01:59:30 CET (00:59:30 UTC)" + dash +
+             "2020-03-29 03:00:30 CEST (01:00:30 UTC)",
+         "Time"},
+        {"America/New_York", sample,
+         "2020-03-05 04:07:03 EST (09:07:03 UTC)" + dash + "2020-03-05 04:07:54 EST (09:07:54 UTC)",
+         "Time"},
+        // In winter London's time is UTC.
+        {"Europe/London", sample, "2020-03-05 09:07:03" + dash + "2020-03-05 09:07:54 UTC",
+         "Time (UTC)"},
+    };
+    std::vector<std::string> skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.input);
+        if (std::string(c.zone) != "UTC" &&
+            !fs::exists("/usr/share/zoneinfo/" + std::string(c.zone))) {
+            skipped.push_back(c.zone);
+            continue;
+        }
+        TempDir dir;
+        writeFile(dir.file("in.txt"), acrossSummerTime);
+        const Outcome r =
+            runExporter(dir, c.input + " --report r.html", "export TZ=" + shellQuoted(c.zone));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(reportFact(dir.file("r.html"), "period"), c.period);
+        EXPECT_EQ(reportText(dir.file("r.html"), "//table[@id='highest']//th[2]"), c.timeHeading);
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "no time zone data in /usr/share/zoneinfo (Debian's tzdata): the local "
+                        "times of "
+                     << skipped.size() << " zones were not checked";
 }

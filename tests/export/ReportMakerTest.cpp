@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <string>
 
@@ -48,9 +50,21 @@ TEST(ReportMaker, SampleDistanceFromTheSettingsAndLocalTimes) {
     setting.distanceChoice = 1;
     const QString folder = QString::fromStdString(dir.path().string());
     writeSettingsFile(folder + QStringLiteral("/KestrovaInit.ini"), setting);
+    // The desktop's zone as TZ names it: Rome's beside UTC; a zone at UTC's offset gives the
+    // times in UTC alone.
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Rome");
     const auto [method, period] = methodAndPeriod(folder);
+    qputenv("TZ", "UTC");
+    const auto [sameMethod, utcPeriod] = methodAndPeriod(folder);
+    if (previousZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previousZone);
     EXPECT_NE(method.find("one record every 10\xC2\xA0m driven"), std::string::npos) << method;
-    EXPECT_EQ(period.substr(period.size() - 5), " UTC)") << period;
+    EXPECT_EQ(period, "2020-03-05 10:07:03 CET (09:07:03 UTC) \xE2\x80\x93 "
+                      "2020-03-05 10:07:03 CET (09:07:03 UTC)");
+    EXPECT_EQ(utcPeriod, "2020-03-05 09:07:03 \xE2\x80\x93 2020-03-05 09:07:03 UTC");
 
     const auto [unknown, ignored] = methodAndPeriod(QString());
     EXPECT_NE(unknown.find("the sample distance in use is not known"), std::string::npos)

@@ -688,6 +688,18 @@ TEST(SurveyReportContent, InstrumentMethodAndLocalTimes) {
     EXPECT_EQ(plain.fact("method"), "Drive test (ITU-T K.113 \xC2\xA7"
                                     "6.1); the sample distance in use is not known.");
     EXPECT_EQ(plain.text("//h:table[@id='highest']//h:th[2]"), "Time (UTC)");
+    // A zone at UTC's offset through the survey (a machine on UTC, London in winter) gives
+    // the same times, not every time twice.
+    ReportSettings onUtc;
+    onUtc.localZone = [](long long) { return LocalZone{0, "GMT"}; };
+    TempDir utcDir;
+    ASSERT_TRUE(exportReport(utcDir.file("r.html"), handTrack(),
+                             surveyStatistics(handTrack(), limits), ReportLanguage::English,
+                             onUtc));
+    const Page utc(readFile(utcDir.file("r.html")));
+    ASSERT_TRUE(utc.parsed());
+    EXPECT_EQ(utc.fact("period"), plain.fact("period"));
+    EXPECT_EQ(utc.text("//h:table[@id='highest']//h:th[2]"), "Time (UTC)");
 
     // Across midnight the UTC date is given too; a zone without a name is named by its
     // offset; a sample distance of a fraction keeps its decimals, in Italian a comma.
