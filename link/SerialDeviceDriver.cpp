@@ -217,7 +217,10 @@ d2xx::Status KESTROVA_D2XX_CALL getQueueStatusEntry(d2xx::Handle handle, std::ui
     // Take what the device has delivered by now without waiting, so the count is current
     // even when no event loop has run since the last poll.
     port->waitForReadyRead(0);
-    if (port->error() == QSerialPort::ResourceError) // unplugged
+    // A device that is gone: unplugged (its reads fail for want of the device), or hung up
+    // (a pseudo-terminal whose other end closed reads as the end of a file).
+    const QSerialPort::SerialPortError error = port->error();
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
         return d2xx::ioFailure;
     *rxBytes = static_cast<std::uint32_t>(std::max<qint64>(0, port->bytesAvailable()));
     return d2xx::ok;

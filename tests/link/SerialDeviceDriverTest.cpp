@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "TempDir.h"
 
 #include <fcntl.h>
@@ -125,6 +127,33 @@ TEST(SerialDeviceDriver, ExplicitDeviceIsFoundOpenedAndSpokenTo) {
     ASSERT_EQ(port.openDevice(), FtdiPort::PortOk);
     port.writeText("#BM?MES*");
     EXPECT_EQ(pty.receive(300), "#BM?MES*");
+    port.closeDevice();
+}
+
+// The converter pulled out: a device whose other end hangs up fails the queue's status, so
+// the session sees it gone and opens it again when it is back.
+TEST(SerialDeviceDriver, ADeviceThatHangsUpFailsItsQueueStatus) {
+    auto pty = std::make_unique<PseudoTerminal>();
+    ASSERT_FALSE(pty->slavePath.isEmpty());
+    LinkDriver driver;
+    driver.kind = LinkDriver::Kind::SerialDevice;
+    driver.devicePath = pty->slavePath;
+    FtdiPort port(driver);
+    ASSERT_EQ(port.loadLibrary(), FtdiPort::PortOk);
+    ASSERT_EQ(port.findDevice(), FtdiPort::PortOk);
+    ASSERT_EQ(port.openDevice(), FtdiPort::PortOk);
+    std::uint32_t waiting = 0;
+    ASSERT_EQ(port.ftGetQueueStatus(&waiting), d2xx::ok);
+
+    pty.reset();
+    d2xx::Status status = d2xx::ok;
+    // The hang-up shows at the next look at the device; a few looks allow for the kernel.
+    for (int look = 0; look < 50 && status == d2xx::ok; ++look) {
+        status = port.ftGetQueueStatus(&waiting);
+        if (status == d2xx::ok)
+            pauseWithEvents(10);
+    }
+    EXPECT_NE(status, d2xx::ok);
     port.closeDevice();
 }
 
