@@ -7,23 +7,29 @@ are read by their text, message boxes and file dialogs are answered. Afterwards 
 disk are checked against what the simulator says it sent.
 
 The drive: a main stretch with alarm crossings (the wideband limit is set below the highest
-field) with its points on the map pane, then the export of the session log and of the memory
-download to KML and GPX, the session log opened in the survey window, then a short stretch
-on a second instrument with void fixes and a low battery (a tunnel at the end of the drive),
-then Exit. The program reaches the instrument through a symbolic link, so the
-second stretch swaps the simulator behind the same --port path and the technician presses
-Disconnect and Connect.
+field) with its points on the map pane over the base map the technician chose (an MBTiles
+file the run makes), then the export of the session log and of the memory download to KML
+and GPX and of the report (its route map on the base map's tiles), the session log opened in
+the survey window, then a short stretch on a second instrument with void fixes and a low
+battery (a tunnel at the end of the drive) whose cable is pulled while it records, a third
+instrument plugged in instead and the recording going on, then Exit. The program reaches the
+instrument through a symbolic link, so the second stretch swaps the simulator behind the same
+--port path and the technician presses Disconnect and Connect; the third is put there while
+the program looks for the converter that went, and it finds it by itself.
 
 Exit status 0 when every check passed; 1 with the failed check named; 2 for a usage or set-up
 problem (a missing tool or binary).
 """
 
 import argparse
+import base64
 import ctypes
+import math
 import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -48,6 +54,19 @@ POSITION_TOLERANCE = 0.0001 / 60 * 1.01
 TRANSLATION_FILE = REPO / "resources" / "lang" / "Lang" / "Q470Roamscope_{}.ts"
 # The names the Language menu shows (the toolkit's English language names).
 LANGUAGES = {"en": "English", "it": "Italian"}
+
+# The base map the technician chose: an MBTiles file the run makes, covering the simulator's
+# default town loop (sim/Route.cpp: south, west, north, east) with a few tiles to spare
+# around it, at the zooms the window's map and the report draw such a drive at.
+ROUTE_BOUNDS = (45.6872, 9.6571, 45.6968, 9.6742)
+BASE_MAP_ZOOMS = range(13, 20)
+BASE_MAP_MARGIN = 4  # tiles on every side of the loop
+BASE_MAP_ATTRIBUTION = "\u00a9 Kestrova e2e test tiles"
+# The tiles' grounds, in a checkerboard, and their grid: pale enough that the legend's
+# veil over them stays as pale as over the land (is_pale), and never a range colour.
+TILE_GROUNDS = ((0xE2, 0xEC, 0xF2), (0xEE, 0xEC, 0xDE))
+TILE_GRID = "#dde3e8"
+TILE_TEXT = "#8895a2"
 
 
 class CheckFailed(Exception):
@@ -477,6 +496,12 @@ def is_pale(r, g, b):
     return min(r, g, b) >= 246
 
 
+# The base map's tiles, where neither the grid, the text nor a point covers them.
+def is_tile_ground(r, g, b):
+    return any(abs(r - t[0]) <= 2 and abs(g - t[1]) <= 2 and abs(b - t[2]) <= 2
+               for t in TILE_GROUNDS)
+
+
 # --------------------------------------------------------------------------------------------
 # The window through the accessibility bus
 
@@ -705,9 +730,10 @@ def box_offers(window, text_part, captions, timeout=30):
     wait_for(f'the "{text_part.strip()}" box offering {", ".join(captions)}', find, timeout)
 
 
-def answer_box(window, button_caption, text_part, timeout=30, shot=None):
+def answer_box(window, button_caption, text_part, timeout=30, shot=None, ends_program=False):
     """Presses `button_caption` in the showing message box whose text holds text_part;
-    shot=(name, what) takes its screenshot first."""
+    shot=(name, what) takes its screenshot first. ends_program: the answer ends the program,
+    which may leave the bus before the box is seen closing; the caller waits for its end."""
     def find():
         top = showing_box(window, text_part)
         return None if top is None else window.button(button_caption, top)
@@ -716,6 +742,8 @@ def answer_box(window, button_caption, text_part, timeout=30, shot=None):
         window.screen.window_shot(*shot)
     log(f'message box "{text_part.strip()}": press "{button_caption}"')
     window.press(b)
+    if ends_program:
+        return
     wait_for(f'the "{text_part.strip()}" box to close',
              lambda: not any(window.showing(t) and any(
                  text_part in (n.name or "")
@@ -785,24 +813,27 @@ def map_picture(rows):
     swatch's colour (a dot's edge blends too, its inside is the colour of its range)."""
     box = legend_box(rows)
     inside, outside = Counter(), Counter()
+    ground = 0
     for y, row in enumerate(rows):
         for x, p in enumerate(row):
             if not is_level_colour(*p):
+                ground += is_tile_ground(*p)
                 continue
             if box is not None and box[0] - 2 <= x <= box[2] + 2 and box[1] - 2 <= y <= box[3] + 2:
                 inside[p] += 1
             else:
                 outside[p] += 1
     swatches = {colour for colour, n in inside.items() if n >= 50}
-    return {"legend": box, "swatches": len(swatches),
+    return {"legend": box, "swatches": len(swatches), "ground": ground,
             "point_pixels": sum(outside[colour] for colour in swatches),
             "point_colours": sum(1 for colour in swatches if outside[colour] > 0)}
 
 
-def check_map_canvas(what, window, canvas, min_point_pixels=30, timeout=10):
+def check_map_canvas(what, window, canvas, min_point_pixels=30, timeout=10, base_map=False):
     """The canvas shows points in the legend's range colours and the legend at its top right:
-    a pale box of some size holding most of the range swatches. Looked at again while the
-    map repaints."""
+    a pale box of some size holding most of the range swatches; with base_map, over the base
+    map's tiles (their grounds fill much of it). Looked at again while the map repaints (the
+    tiles come one at a time)."""
     last = {}
 
     def look():
@@ -814,19 +845,25 @@ def check_map_canvas(what, window, canvas, min_point_pixels=30, timeout=10):
         box = picture["legend"]
         legend = (box is not None and box[2] - box[0] >= 60 and box[3] - box[1] >= 60
                   and box[2] >= w * 3 // 4 and box[1] <= h // 4 and picture["swatches"] >= 5)
-        return picture if legend and picture["point_pixels"] >= min_point_pixels else None
+        tiles = not base_map or picture["ground"] >= w * h // 3
+        return picture if legend and tiles and picture["point_pixels"] >= min_point_pixels \
+            else None
     try:
         picture = wait_for(f"{what}: coloured points and the legend", look, timeout, interval=0.5)
     except CheckFailed:
         raise CheckFailed(f"{what}: expected a legend at the top right with its range swatches "
-                          f"and at least {min_point_pixels} point pixels in their colours; the "
+                          f"and at least {min_point_pixels} point pixels in their colours"
+                          + (" on the base map's tiles (a third of the canvas their grounds)"
+                             if base_map else "") + "; the "
                           f"canvas at {last.get('rect')} shows legend box {last.get('legend')}, "
                           f"{last.get('swatches')} swatch colours, {last.get('point_pixels')} "
-                          "point pixels")
+                          f"point pixels, {last.get('ground')} pixels of tile ground")
     box = picture["legend"]
+    x, y, w, h = last["rect"]
     log(f"{what}: legend {box[2] - box[0] + 1}x{box[3] - box[1] + 1} at the top right with "
         f"{picture['swatches']} range swatches; {picture['point_pixels']} point pixels in "
-        f"{picture['point_colours']} of their colours")
+        f"{picture['point_colours']} of their colours; "
+        f"{100 * picture['ground'] // (w * h)}% of the canvas is base map tiles' ground")
     return picture
 
 
@@ -904,8 +941,10 @@ def check_commands(name, sim, expected):
     log(f"{name}: the instrument received the expected {len(got)} commands")
 
 
-def check_blocks_logged(name, sim, data_folder):
-    """Every block the simulator sent is a line of a session log (CR LF turned into ';')."""
+def check_blocks_logged(name, sim, data_folder, cut_off=0):
+    """Every block the simulator sent is a line of a session log (CR LF turned into ';').
+    cut_off: the simulator's cable was pulled, and its last that many blocks may have been
+    on their way then (a pseudo-terminal drops what its reader has not taken at hang-up)."""
     blocks = sim.blocks()
     if not blocks:
         raise CheckFailed(f"{name}: the simulator sent no block")
@@ -929,13 +968,17 @@ def check_blocks_logged(name, sim, data_folder):
     # The block that crosses Stop's query may be read as part of the query's answer: it is
     # logged all the same, inside that entry.
     late = [i for i in not_own_line if i < len(blocks) - 2]
+    lost = [i for i in missing if i >= len(blocks) - cut_off]
+    missing = [i for i in missing if i not in lost]
     if missing or late:
         detail = "; ".join(f"block {i}: {blocks[i][:60]!r}" for i in (missing + late)[:5])
         raise CheckFailed(f"{name}: {len(missing)} of {len(blocks)} blocks sent are missing from "
                           f"the session logs, {len(late)} are not logged as their own line: "
                           f"{detail}")
-    log(f"{name}: all {len(blocks)} blocks sent are in the session logs"
-        + (f" ({len(not_own_line)} at Stop inside the query's answer)" if not_own_line else ""))
+    log(f"{name}: all {len(blocks) - len(lost)} blocks sent are in the session logs"
+        + (f" ({len(not_own_line)} at Stop inside the query's answer)" if not_own_line else "")
+        + (f" (and the last one, {len(blocks)} sent, went with the pulled cable)" if lost
+           else ""))
     return blocks
 
 
@@ -1029,17 +1072,32 @@ def check_plain_data(what, geojson, csv_path, records):
 
 
 def check_report(what, path, screen_dir):
-    """The report parses as XML, fetches nothing, and headless Chromium shows it."""
+    """The report parses as XML, fetches nothing, draws its route map on the base map's
+    tiles (embedded) with the base map's credit, and headless Chromium shows it."""
     if not path.exists():
         raise CheckFailed(f"{what}: {path.name} was not written")
     text = path.read_text(encoding="utf-8")
     try:
-        ET.fromstring(text.encode("utf-8"))
+        root = ET.fromstring(text.encode("utf-8"))
     except ET.ParseError as e:
         raise CheckFailed(f"{what}: not well-formed: {e}")
     for fetched in ("<script", "<link", "@import", "url(", " src="):
         if fetched in text:
             raise CheckFailed(f"{what}: holds {fetched!r}, which a browser would fetch")
+    # Every tile a PNG picture in the page itself.
+    tiles = re.findall(r'"data:image/png;base64,([A-Za-z0-9+/=]*)"', text)
+    if not tiles:
+        raise CheckFailed(f"{what}: no base map tile (data:image/png;base64) under the route "
+                          f"map, though the base map is {BASE_MAP_ATTRIBUTION!r}'s MBTiles file")
+    broken = sum(1 for t in tiles if not base64.b64decode(t).startswith(b"\x89PNG\r\n\x1a\n"))
+    if broken:
+        raise CheckFailed(f"{what}: {broken} of its {len(tiles)} embedded tiles are no PNG")
+    # The credit, as a reader sees it (the page's text, entities resolved).
+    if BASE_MAP_ATTRIBUTION not in "".join(root.itertext()):
+        raise CheckFailed(f"{what}: the base map's credit {BASE_MAP_ATTRIBUTION!r} is not in "
+                          "the page")
+    log(f"{what}: the route map lies on {len(tiles)} embedded base map tiles, credited "
+        f"\"{BASE_MAP_ATTRIBUTION}\"")
     browser = shutil.which("chromium")
     if browser is None:
         raise CheckFailed(f"{what}: chromium is not installed (scripts/install-deps.sh)")
@@ -1184,6 +1242,77 @@ def seed_settings(data_folder):
         "IsAlarmEnabled=true\nCheckCode=3569\n")
 
 
+def tile_of(latitude, longitude, zoom):
+    """The slippy-map tile (column, row counted from the north) holding a position."""
+    n = 2 ** zoom
+    column = int((longitude + 180.0) / 360.0 * n)
+    row = int((1.0 - math.asinh(math.tan(math.radians(latitude))) / math.pi) / 2.0 * n)
+    return column, row
+
+
+def make_base_map(path):
+    """An MBTiles file (metadata and tiles tables, rows counted from the south) of pale grid
+    tiles naming their zoom, over the simulator's loop, with an attribution. Every tile of a
+    zoom and ground is the same picture: two pictures a zoom, drawn by ImageMagick."""
+    south, west, north, east = ROUTE_BOUNDS
+    pictures = {}
+    with tempfile.TemporaryDirectory() as folder:
+        for zoom in BASE_MAP_ZOOMS:
+            for ground in range(len(TILE_GROUNDS)):
+                png = Path(folder) / f"{zoom}-{ground}.png"
+                lines = [f"line {a},0 {a},255" for a in (64, 128, 192)] + \
+                        [f"line 0,{a} 255,{a}" for a in (64, 128, 192)] + ["rectangle 0,0 255,255"]
+                argv = ["convert", "-size", "256x256",
+                        "xc:#{:02x}{:02x}{:02x}".format(*TILE_GROUNDS[ground]),
+                        "-fill", "none", "-stroke", TILE_GRID]
+                for line in lines:
+                    argv += ["-draw", line]
+                argv += ["-stroke", "none", "-fill", TILE_TEXT, "-font", "DejaVu-Sans",
+                         "-pointsize", "13", "-annotate", "+8+20", "Kestrova test map",
+                         "-annotate", "+8+36", f"zoom {zoom}", f"PNG8:{png}"]
+                made = subprocess.run(argv, capture_output=True, text=True)
+                if made.returncode != 0:
+                    raise SetupError(f"ImageMagick could not draw a base map tile (the font "
+                                     f"DejaVu-Sans is in fonts-dejavu-core): {made.stderr.strip()}")
+                pictures[zoom, ground] = png.read_bytes()
+    rows = []
+    for zoom in BASE_MAP_ZOOMS:
+        first_column, first_row = tile_of(north, west, zoom)
+        last_column, last_row = tile_of(south, east, zoom)
+        for column in range(first_column - BASE_MAP_MARGIN, last_column + BASE_MAP_MARGIN + 1):
+            for row in range(first_row - BASE_MAP_MARGIN, last_row + BASE_MAP_MARGIN + 1):
+                rows.append((zoom, column, 2 ** zoom - 1 - row,
+                             pictures[zoom, (column + row) % len(TILE_GROUNDS)]))
+    path.unlink(missing_ok=True)
+    db = sqlite3.connect(str(path))
+    try:
+        db.execute("CREATE TABLE metadata (name text, value text)")
+        db.execute("CREATE TABLE tiles (zoom_level integer, tile_column integer, "
+                   "tile_row integer, tile_data blob)")
+        db.execute("CREATE UNIQUE INDEX tile_index ON tiles (zoom_level, tile_column, tile_row)")
+        db.executemany("INSERT INTO metadata VALUES (?, ?)", [
+            ("name", "Kestrova e2e test map"), ("format", "png"), ("type", "baselayer"),
+            ("version", "1"), ("minzoom", str(min(BASE_MAP_ZOOMS))),
+            ("maxzoom", str(max(BASE_MAP_ZOOMS))), ("bounds", f"{west},{south},{east},{north}"),
+            ("attribution", BASE_MAP_ATTRIBUTION)])
+        db.executemany("INSERT INTO tiles VALUES (?, ?, ?, ?)", rows)
+        db.commit()
+    finally:
+        db.close()
+    log(f"base map {path.name}: {len(rows)} tiles at zooms {min(BASE_MAP_ZOOMS)} to "
+        f"{max(BASE_MAP_ZOOMS)}, attribution \"{BASE_MAP_ATTRIBUTION}\"")
+
+
+def seed_base_map(home, path):
+    """The base map chosen in the user's settings file (MapSettings), which the window's map
+    and the report both take."""
+    settings = home / ".config" / "Tavrin-VQ" / "Kestrova.conf"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    # Quoted as the settings file quotes a text, so that a comma in the path keeps it one.
+    quoted = str(path).replace("\\", "\\\\").replace('"', '\\"')
+    settings.write_text(f'[map]\nbaseMap="{quoted}"\n')
+
+
 def drive(window, monitor, screen, seconds, phase, window_shot=None, map_check=False):
     """Watches the window for `seconds` while blocks come in. Returns what was seen.
     window_shot names the screenshot of the window showing values (a few seconds in);
@@ -1256,7 +1385,7 @@ def check_live_map(window, monitor, screen, phase):
     if not panes:
         raise CheckFailed(f"{phase}: the map pane is not shown beside the values")
     widget, canvas, details = map_parts(window, panes[0])
-    check_map_canvas(f"{phase}: the map pane", window, canvas)
+    check_map_canvas(f"{phase}: the map pane", window, canvas, base_map=True)
     # The pane with its title, controls and details line.
     screen.region_shot(f"{phase}-map", *window.extents(panes[0]))
 
@@ -1274,8 +1403,10 @@ def start_acquisition(window, monitor, screen, phase):
     # Erase (a couple of seconds), then the running state: Stop and Pause enabled.
     wait_for("the running state (Stop enabled, Start disabled)",
              lambda: monitor.button_enabled("Stop") and not monitor.button_enabled("Start"), 60)
+    running = time.monotonic()
     check_above(f"{phase}: memory erase", watch.result(), progress, monitor.frame.name)
     screen.shot(f"{phase}-started")
+    return running
 
 
 def stop_acquisition(window, monitor, screen, phase):
@@ -1283,6 +1414,180 @@ def stop_acquisition(window, monitor, screen, phase):
     wait_for("the stopped state (Start enabled)", lambda: monitor.button_enabled("Start"), 30)
     time.sleep(1.0)
     screen.shot(f"{phase}-stopped")
+
+
+# --------------------------------------------------------------------------------------------
+# The pulled cable
+
+# Blocks missing for longer than this while recording: the data is lost (the program's
+# default, Timings' dataLostMs).
+LOST_SECONDS = 5
+# The tunnel is watched until this long before its instrument's cable is pulled.
+UNPLUG_MARGIN = 1.5
+# The least of the tunnel worth checking (a few blocks, the low battery among them).
+SHORTEST_TUNNEL = 6.0
+
+
+def template_pattern(text, field=r"(.+?)"):
+    """A regular expression for a text of the window or the session log with its %1, %2, ...
+    as groups of `field`. A character outside ASCII stands for one or two: the session log
+    is in the system's encoding."""
+    pattern = ""
+    for part in re.split(r"(%\d)", text):
+        if re.fullmatch(r"%\d", part):
+            pattern += field
+        else:
+            pattern += "".join(re.escape(c) if ord(c) < 128 else r"[^\r\n]{1,2}" for c in part)
+    return re.compile(pattern)
+
+
+def strip_text(window, monitor, english):
+    """The monitoring window's label that shows `english` (a text with %1) in the window's
+    language, and its match; (None, None) when no label shows it."""
+    pattern = template_pattern(monitor.tr(english))
+    for node in window._all(lambda n: n.getRoleName() == "label", monitor.frame):
+        m = pattern.fullmatch(node.name or "")
+        if m:
+            return node, m
+    return None, None
+
+
+def plug_in(out, link, sim):
+    """Puts the simulator behind the path the program opens, in one step, as a converter is
+    plugged into the same socket."""
+    new_link = out / "q470.new"
+    new_link.symlink_to(sim.device)
+    os.replace(new_link, link)
+
+
+def data_lost(window, monitor, screen, sim, latest):
+    """The simulator's cable is pulled (--unplug-after, by `latest` on the monotonic clock)
+    while it records: once no block has come for longer than the data may be missing, the
+    strip says so on red, the recording clock stands still and the values are held, grey."""
+    tr = window.tr
+    text = tr("No data for %1 s")
+
+    def lost():
+        node, m = strip_text(window, monitor, "No data for %1 s")
+        return (node, int(m.group(1))) if node is not None and int(m.group(1)) > LOST_SECONDS \
+            else None
+    node, seconds = wait_for(f'the strip to say "{text}" for more than {LOST_SECONDS} s after '
+                             "the simulator's cable was pulled", lost,
+                             max(0.0, latest - time.monotonic()) + LOST_SECONDS + 20, interval=0.5)
+    if sim.proc.poll() is None:
+        raise CheckFailed(f'the strip says "{node.name}", but the simulator is still running '
+                          "(its cable is not pulled yet)")
+    x, y, w, h = window.extents(node)
+    red = count_colour(Screen.pixels(x, y, w, h), is_red)
+    if red < w * h // 3:
+        raise CheckFailed(f'the strip\'s "{node.name}" is not on red ({red} red pixels in '
+                          f"{w}x{h}+{x}+{y})")
+    # The recording's time stops at the last block, while the strip's count goes on.
+    before = strip_text(window, monitor, "Recording %1")[1]
+    time.sleep(1.5)
+    after = strip_text(window, monitor, "Recording %1")[1]
+    _, still = strip_text(window, monitor, "No data for %1 s")
+    if before is None or after is None or before.group(0) != after.group(0):
+        raise CheckFailed(f'the recording clock went on while no data came: '
+                          f'"{before and before.group(0)}", 1.5 s later '
+                          f'"{after and after.group(0)}"')
+    if still is None or int(still.group(1)) <= seconds:
+        raise CheckFailed(f'the strip stopped counting the time without data: "{node.name}", '
+                          f'1.5 s later {still and still.group(0)!r}')
+    # Held values are grey: neither red nor black, whatever the limit.
+    wide = monitor.value_node("Wideband")
+    x, y, w, h = window.extents(wide)
+    rows = Screen.pixels(x, y, w, h)
+    darkest = min(min(p) for row in rows for p in row)
+    if count_colour(rows, is_red) > 0 or not 120 <= darkest <= 200:
+        raise CheckFailed(f'the wideband value "{wide.name}" is not held grey while no data '
+                          f"comes ({count_colour(rows, is_red)} red pixels, darkest {darkest})")
+    shot = screen.shot("tunnel-data-lost")
+    screen.window_shot(f"{tr.language}-data-lost", "the monitoring window while no data comes",
+                       copy_of=shot)
+    log(f'pulled cable: the strip says "{still.group(0)}" on red, the recording clock stands at '
+        f'"{after.group(0)}", the wideband value {wide.name} is held grey')
+
+
+def plugged_in_again(window, monitor, screen, sim):
+    """A converter is back behind the path: the program opens it again and asks whether to
+    go on recording; Yes, and the new instrument's blocks come in, the clock goes on."""
+    tr = window.tr
+    question = tr("The instrument is connected again. Go on recording?\n"
+                  "Yes: the recording goes on, the memory is not erased.\n"
+                  "No: the recording stops.")
+    answer_box(window, tr.qt("Yes"), question.split("\n")[0], timeout=30,
+               shot=(f"{tr.language}-reconnected", "the question whether to go on recording"))
+    clock = wait_for("the strip's recording clock", lambda: strip_text(
+        window, monitor, "Recording %1")[1].group(0), 10)
+
+    def arriving():
+        sent = {f"{wideband(b):.2f}" for b in sim.blocks() if wideband(b) is not None}
+        shown = monitor.value("Wideband")
+        node, _ = strip_text(window, monitor, "Last block %1 s ago")
+        return len(sent) >= 3 and shown in sent and node is not None and strip_text(
+            window, monitor, "Recording %1")[1].group(0) != clock
+    wait_for(f'three blocks of the instrument plugged in again, one of its values shown, the '
+             f'strip saying "{tr("Last block %1 s ago")}" and the recording clock going on '
+             f'from "{clock}"', arriving, 30, interval=0.5)
+    screen.shot("tunnel-resumed")
+    log(f"plugged in again: recording goes on (wideband {monitor.value('Wideband')}, "
+        f"{len(sim.blocks())} blocks of the new instrument so far)")
+
+
+def log_lines(path):
+    """A session log's lines; the texts the program writes in the system's encoding."""
+    return [line.rstrip("\r") for line in
+            path.read_bytes().decode("utf-8", errors="replace").split("\n")]
+
+
+def converter_gone_logged(tr, data_folder):
+    """The program has noticed that the converter went: a session log says so."""
+    text = tr("The converter is gone: no data since %1.")
+    gone = template_pattern(text, r"(\d\d:\d\d:\d\d)")
+    wait_for(f'a session log to say "{text}": the program did not take the hung-up '
+             "pseudo-terminal for a converter that went (the simulator has exited, and the "
+             "data stopped more than 5 s ago)",
+             lambda: any(gone.fullmatch(line) for path in session_logs(data_folder)
+                         for line in log_lines(path)), 10, interval=0.5)
+
+
+def check_reconnection_logged(tr, before, after, data_folder):
+    """One session log holds the recording across the pulled cable: the first instrument's
+    blocks, the line saying the converter is gone, the one saying it is back (the gap from the
+    same time), then the blocks of the instrument plugged in again."""
+    gone_text = tr("The converter is gone: no data since %1.")
+    back_text = tr("The converter is back: no data from %1 to %2.")
+    gone = template_pattern(gone_text, r"(\d\d:\d\d:\d\d)")
+    back = template_pattern(back_text, r"(\d\d:\d\d:\d\d)")
+    found = []
+    for path in session_logs(data_folder):
+        lines = log_lines(path)
+        gone_at = [i for i, line in enumerate(lines) if gone.fullmatch(line)]
+        back_at = [i for i, line in enumerate(lines) if back.fullmatch(line)]
+        if gone_at or back_at:
+            found.append((path, lines, gone_at, back_at))
+    if len(found) != 1 or len(found[0][2]) != 1 or len(found[0][3]) != 1:
+        raise CheckFailed(f'the session logs should hold one "{gone_text}" line and then one '
+                          f'"{back_text}" line, found ' + (", ".join(
+                              f"{p.name}: lines {g} and {b}" for p, _, g, b in found) or "none"))
+    path, lines, (gone_at,), (back_at,) = found[0]
+    since = gone.fullmatch(lines[gone_at]).group(1)
+    gap = back.fullmatch(lines[back_at])
+    if back_at < gone_at or gap.group(1) != since:
+        raise CheckFailed(f'{path.name}: "{lines[gone_at]}" (line {gone_at + 1}) and '
+                          f'"{lines[back_at]}" (line {back_at + 1}) do not tell one gap')
+    index = {line: i for i, line in enumerate(lines)}
+    first = [index[b.replace("\r\n", ";")] for b in before.blocks()
+             if b.replace("\r\n", ";") in index]
+    second = [index[b.replace("\r\n", ";")] for b in after.blocks()
+              if b.replace("\r\n", ";") in index]
+    if not first or not second or max(first) > gone_at or min(second) < back_at:
+        raise CheckFailed(f"{path.name}: expected the first instrument's blocks before line "
+                          f"{gone_at + 1} and the second's after line {back_at + 1}; they are "
+                          f"at lines {first[:1]}..{first[-1:]} and {second[:1]}..{second[-1:]}")
+    log(f'{path.name}: {len(first)} blocks, "{lines[gone_at]}", "{lines[back_at]}", then '
+        f"{len(second)} blocks of the instrument plugged in again")
 
 
 def main_phase(args, window, screen):
@@ -1301,11 +1606,11 @@ def main_phase(args, window, screen):
         raise CheckFailed(f'the window title "{title}" does not name the probe EZ-4K-72')
     screen.shot("connected")
 
-    start_acquisition(window, monitor, screen, "drive")
+    running = start_acquisition(window, monitor, screen, "drive")
     seen = drive(window, monitor, screen, args.duration, "drive",
                  window_shot=f"{window.tr.language}-monitor", map_check=True)
     stop_acquisition(window, monitor, screen, "drive")
-    return monitor, seen
+    return monitor, seen, running
 
 
 def check_drive_display(sim, seen):
@@ -1577,6 +1882,9 @@ def run(args):
         "windows/, program and simulator output in logs/)")
 
     os.environ["HOME"] = str(home)
+    # The user's settings file (the base map's choice) is in the configuration folder.
+    os.environ["XDG_CONFIG_HOME"] = str(home / ".config")
+    os.environ["XDG_CACHE_HOME"] = str(home / ".cache")
     os.environ.pop("QT_QPA_PLATFORM", None)
     os.environ.pop("QT_QPA_PLATFORMTHEME", None)
     os.environ["XDG_RUNTIME_DIR"] = str(out / "runtime")
@@ -1590,11 +1898,15 @@ def run(args):
         log(f"virtual display {display}")
         bus_address = start_accessibility_bus(procs)
         seed_settings(data_folder)
+        base_map = out / "basemap.mbtiles"
+        make_base_map(base_map)
+        seed_base_map(home, base_map)
 
         common = [f"--period={args.period}", "--gps-start=now", "--clock-offset=0"]
+        plugged = time.monotonic()
         sim = Simulator(procs, build, out, "sim-drive", common)
         # The program opens the instrument by this path; the end of the drive swaps the
-        # instrument behind it.
+        # instrument behind it, twice.
         link = out / "q470"
         link.symlink_to(sim.device)
 
@@ -1606,7 +1918,10 @@ def run(args):
         window.find_application()
         log("Kestrova is on the accessibility bus")
 
-        monitor, seen = main_phase(args, window, screen)
+        monitor, seen, running = main_phase(args, window, screen)
+        # How long it took from plugging the instrument in to recording (the program's start
+        # included): the tunnel's instrument is unplugged after that and more.
+        setup = running - plugged
         check_blocks_logged("drive", sim, data_folder)
         check_drive_display(sim, seen)
         # The last valid fix, which the tunnel must keep showing.
@@ -1630,23 +1945,33 @@ def run(args):
         check_commands("drive", sim, CONNECT_AT_START_UP + START_AND_STOP
                        + ([] if args.skip_export else ["#BM?MBR*", "#BM?MBR*"]))
 
-        # The tunnel at the end of the drive: a second instrument behind the same path.
+        # The tunnel at the end of the drive: a second instrument behind the same path, whose
+        # cable is pulled while it records (--unplug-after, counted from its power-on). How
+        # long connecting and starting take depends on the machine: it is unplugged half as
+        # late again as the first instrument took to record, after the tunnel's seconds, and
+        # the tunnel is watched until just before then.
         monitor.press("Disconnect")
         wait_for('"Connect" after Disconnect', lambda: monitor.button("Connect"), 20)
         procs.stop(sim.proc)
+        unplug_after = math.ceil(1.5 * setup + args.tunnel)
+        plugged = time.monotonic()
         tunnel = Simulator(procs, build, out, "sim-tunnel",
-                           common + ["--void-fixes", "--low-battery", "--seed=471"])
-        tmp_link = out / "q470.new"
-        tmp_link.symlink_to(tunnel.device)
-        os.replace(tmp_link, link)
+                           common + ["--void-fixes", "--low-battery", "--seed=471",
+                                     f"--unplug-after={unplug_after}"])
+        earliest, latest = plugged + unplug_after, time.monotonic() + unplug_after
+        plug_in(out, link, tunnel)
         monitor.press("Connect")
         wait_for('the new connection ("Disconnect" shown)',
                  lambda: monitor.button("Disconnect") and monitor.button_enabled("Start"), 30)
         start_acquisition(window, monitor, screen, "tunnel")
-        tseen = drive(window, monitor, screen, args.tunnel, "tunnel",
+        seconds = earliest - UNPLUG_MARGIN - time.monotonic()
+        if seconds < SHORTEST_TUNNEL:
+            raise CheckFailed(f"tunnel: connecting and starting left {seconds:.1f} s before the "
+                              f"instrument's cable is pulled, {unplug_after} s after its power-on "
+                              f"(the first connection took {setup:.1f} s to record)")
+        log(f"tunnel: {seconds:.0f} s until just before the instrument's cable is pulled")
+        tseen = drive(window, monitor, screen, seconds, "tunnel",
                       window_shot=f"{window.tr.language}-monitor")
-        stop_acquisition(window, monitor, screen, "tunnel")
-        check_blocks_logged("tunnel", tunnel, data_folder)
         if tseen["lat"] != {last_lat} or tseen["lon"] != {last_lon}:
             raise CheckFailed(f"tunnel: the position changed without a valid fix: "
                               f"{sorted(tseen['lat'])} {sorted(tseen['lon'])}, last fix "
@@ -1664,9 +1989,23 @@ def run(args):
         log(f"tunnel: position kept at {last_lat} / {last_lon}, battery "
             f"{sorted(tseen['battery'])}, lamp samples {dict(tseen['lamp'])}")
 
+        # The pulled cable, then a converter in the same socket again: a third instrument
+        # (the car out of the tunnel) behind the same path; the recording goes on.
+        data_lost(window, monitor, screen, tunnel, latest)
+        converter_gone_logged(window.tr, data_folder)
+        # The instrument heard nothing after the stream began: its cable went first.
+        check_commands("tunnel", tunnel, CONNECT_BY_BUTTON + START_AND_STOP[:-1])
+        back = Simulator(procs, build, out, "sim-back", common + ["--seed=472"])
+        plug_in(out, link, back)
+        plugged_in_again(window, monitor, screen, back)
+        stop_acquisition(window, monitor, screen, "tunnel")
+        check_blocks_logged("tunnel", tunnel, data_folder, cut_off=1)
+        check_blocks_logged("plugged in again", back, data_folder)
+        check_reconnection_logged(window.tr, tunnel, back, data_folder)
+
         switch_language(window, monitor, screen, "en")
         monitor.press("Exit")
-        answer_box(window, "Yes", "will be closed")
+        answer_box(window, "Yes", "will be closed", ends_program=True)
         try:
             status = kestrova.wait(30)
         except subprocess.TimeoutExpired:
@@ -1674,8 +2013,9 @@ def run(args):
         if status != 0:
             raise CheckFailed(f"Kestrova ended with status {status} after Exit")
         log("Kestrova ended with status 0")
-        # Closing after Stop sends nothing more.
-        check_commands("tunnel", tunnel, CONNECT_BY_BUTTON + START_AND_STOP)
+        # Plugged in again, the instrument is told to go on logging (no erase); closing after
+        # Stop sends nothing more.
+        check_commands("plugged in again", back, START_AND_STOP[-2:])
         log(f"PASSED. Output in {out}")
         return 0
     except (CheckFailed, Exception) as e:
