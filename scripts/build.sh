@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds Kestrova.
-# Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER]
+# Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER] [-DNAME=VALUE...]
 # The plain build goes to build/, the AddressSanitizer/UBSan build to build-asan/; --dir
 # chooses another folder. --qt chooses the Qt version (default: 6 where installed, else 5);
 # a folder keeps the version it was first configured with until --qt says otherwise.
+# -D settings go to CMake as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,7 @@ opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 sanitize=false
 qt=""
 custom_dir=""
+extra=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --sanitize) sanitize=true ;;
@@ -25,8 +27,9 @@ while [ $# -gt 0 ]; do
         custom_dir=$2
         shift
         ;;
+    -D?*) extra+=("$1") ;;
     *)
-        echo "Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER]" >&2
+        echo "Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER] [-DNAME=VALUE...]" >&2
         exit 2
         ;;
     esac
@@ -38,6 +41,7 @@ if $sanitize; then
     opts=(-DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON -DKESTROVA_BUILD_BENCH=OFF)
 fi
 [ -n "$custom_dir" ] && dir=$custom_dir
+opts+=(${extra[@]+"${extra[@]}"})
 case "$qt" in
 "") ;;
 5 | 6) opts+=("-DKESTROVA_QT=$qt") ;;

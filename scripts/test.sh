@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once in the normal build on Qt 5
-# (with a short end-to-end survey run), once built with AddressSanitizer and
-# UndefinedBehaviorSanitizer on Qt 5, and once more on Qt 6 (unit and window tests, and
-# the exports compared with the Qt 5 build's); then builds the Debian package, installs
-# it, runs it and removes it, and runs every fuzz target for 20 seconds
-# (KESTROVA_FUZZ_SECONDS to choose).
+# (with a short end-to-end survey run), once built on Qt 6 with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the same tests, and the exports compared with the Qt 5
+# build's); then builds the Debian package, installs it, runs it and removes it, and runs
+# every fuzz target for 20 seconds (KESTROVA_FUZZ_SECONDS to choose).
 # Usage: scripts/test.sh [--quick]   (--quick skips the sanitizer and fuzz runs)
 # Each stage says how long it took.
 set -euo pipefail
@@ -30,10 +29,13 @@ stage "build" scripts/build.sh --qt 5
 stage "tests" bash -c 'cd build && ctest --output-on-failure --parallel "$(nproc)"'
 
 # The end-to-end run mostly waits for the window, so the sanitizer build goes on beside it,
-# at a lower priority.
+# at a lower priority. It is built on the other Qt: one build proves the program on both
+# toolkit versions and under the sanitizers, and its exporter's files must equal the Qt 5
+# build's byte for byte.
 if $full; then
     asan_log=$(mktemp /tmp/kestrova-sanitizer-build-XXXXXX.log)
-    (nice -n 10 scripts/build.sh --sanitize --qt 5 >"$asan_log" 2>&1) &
+    (nice -n 10 scripts/build.sh --sanitize --qt 6 -DKESTROVA_OTHER_BUILD="$PWD/build" \
+        >"$asan_log" 2>&1) &
     asan_build=$!
 fi
 # A survey as a person would run it: the window driven through the accessibility bus.
@@ -50,20 +52,8 @@ if $full; then
     stage "sanitizer build (the rest of it)" sanitizer_build
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    stage "sanitizer tests" bash -c 'cd build-asan && ctest --output-on-failure --parallel "$(nproc)"'
+    stage "sanitizer tests (Qt 6)" bash -c 'cd build-asan && ctest --output-on-failure --parallel "$(nproc)"'
     unset ASAN_OPTIONS UBSAN_OPTIONS
-    # The same tree on Qt 6; its exporter's files must equal the Qt 5 build's.
-    qt6_build() {
-        local generator=()
-        command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-        [ -f build-qt6/CMakeCache.txt ] && generator=()
-        cmake -S . -B build-qt6 "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DKESTROVA_QT=6 -DKESTROVA_BUILD_BENCH=OFF -DKESTROVA_OTHER_BUILD="$PWD/build" \
-            >/dev/null
-        cmake --build build-qt6 --parallel "$(nproc)"
-    }
-    stage "Qt 6 build" qt6_build
-    stage "Qt 6 tests" bash -c 'cd build-qt6 && ctest --output-on-failure --parallel "$(nproc)"'
     # The package as a technician installs it: built, installed, run once, removed.
     stage "Debian package" bash -c 'cd build && rm -f kestrova_*.deb && cpack -G DEB >/dev/null &&
         ../packaging/check-package.sh "$PWD"/kestrova_*.deb'
