@@ -132,8 +132,8 @@ QString applicationVersionTitle() {
 }
 
 ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidget* parent)
-    : QMainWindow(parent), timings(session_.timings), ui_(std::make_unique<Ui::ViewerUi>()),
-      options_(options), dataFolder_(dataFolder), session_(*this, dataFolder) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::ViewerUi>()), options_(options),
+      dataFolder_(dataFolder), session_(*this, dataFolder), timings(session_.timings) {
     connect(&session_, &InstrumentSession::blockArrived, this, &ViewerUi::onBlockArrived);
     connect(&session_, &InstrumentSession::logBacklogChanged, this, &ViewerUi::onLogBacklogChanged);
     connect(&session_, &InstrumentSession::stateChanged, this, &ViewerUi::onStateChanged);

@@ -74,10 +74,6 @@ public:
     std::function<QString()> systemLocaleName;
     // Where the release data file is looked for: the program's folder; tests replace it.
     QString releaseFolder;
-    // Every delay and time limit of the dialogue with the instrument (the session's); tests
-    // shorten them.
-    Timings& timings;
-
     Ui::ViewerUi* ui() const { return ui_.get(); }
     InstrumentSession& session() { return session_; }
     FtdiPort* port() const { return session_.port(); }
@@ -178,6 +174,13 @@ private:
     QString dataFolder_;
     // The instrument: port, session log, acquisition state and what it said of itself.
     InstrumentSession session_;
+
+public:
+    // Every delay and time limit of the dialogue with the instrument (the session's); tests
+    // shorten them. Declared after the session, which must exist before it is referred to.
+    Timings& timings;
+
+private:
     QString settingsPath_;
     bool windows10_ = false;
     bool usbOpen_ = false;
