@@ -63,10 +63,17 @@ fi
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+# The sanitizer build is made with clang where it is installed: it instruments the code in
+# about half the time GCC takes.
+compilers=()
+if $sanitize && command -v clang++ >/dev/null 2>&1; then
+    compilers=(-DCMAKE_CXX_COMPILER=clang++)
+fi
 # Configuring again is cheap and repairs a build folder whose last configure failed.
 if [ -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" "${opts[@]}" >/dev/null
 else
-    cmake -S . -B "$dir" "${generator[@]}" "${opts[@]}" >/dev/null
+    cmake -S . -B "$dir" "${generator[@]}" ${compilers[@]+"${compilers[@]}"} "${opts[@]}" \
+        >/dev/null
 fi
 cmake --build "$dir" --parallel "$(nproc)"

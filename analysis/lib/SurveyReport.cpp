@@ -23,7 +23,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 // SVG units across a picture: the A4 text width (180 mm) at 96 units an inch, so that
 // the text in the pictures prints at the size it is given.
 constexpr double pictureWidth = 680.0;

@@ -238,7 +238,7 @@ TEST(SerialDeviceDriver, PortDroppedWithoutClosingLetsGoOfTheDevice) {
     LinkDriver driver;
     driver.kind = LinkDriver::Kind::SerialDevice;
     driver.devicePath = pty.slavePath;
-    const auto open = [&driver](FtdiPort& port) {
+    const auto open = [](FtdiPort& port) {
         return port.loadLibrary() == FtdiPort::PortOk && port.findDevice() == FtdiPort::PortOk &&
                port.openDevice() == FtdiPort::PortOk;
     };
