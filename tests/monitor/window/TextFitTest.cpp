@@ -4,38 +4,27 @@
 // of the table opens one window as the program would, lets it lay out offscreen, and
 // measures each visible text against the room its widget gives it.
 
-#include "AcquisitionFixture.h"
-#include "ApplicationTitle.h"
-#include "DataFolder.h"
+#include "DesktopWindowFixture.h"
 #include "DialogExport.h"
 #include "DialogSampleDistance.h"
-#include "Languages.h"
 #include "LimitsDialog.h"
 #include "MainWindow.h"
-#include "ReleaseInfo.h"
-#include "SettingsFiles.h"
 #include "frmAbout.h"
 #include "frmPBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTextDocument>
-#include <QTranslator>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -235,7 +224,7 @@ void PrintTo(const WindowCase& c, std::ostream* os) {
 
 using Row = std::tuple<WindowCase, std::string>;
 
-class TextFit : public test::AcquisitionFixture, public ::testing::WithParamInterface<Row> {
+class TextFit : public test::DesktopWindowFixture, public ::testing::WithParamInterface<Row> {
 public:
     // The monitoring window, connected to a fresh simulated instrument or with none attached.
     std::unique_ptr<QWidget> monitoringWindow(bool instrument) {
@@ -243,66 +232,10 @@ public:
             qputenv("KESTROVA_SIM_DEVICES", "none");
         return connected();
     }
-    QString folder() const { return QString::fromStdString(dir.path().string()); }
-
-    AlarmLimits limits = defaultLimits(4, 4, "V/m");
-    SampleDistanceSetting distance = defaultSampleDistance();
-    ReleaseInfo release{"1.11", "01/09/20", "Setup 2.4"};
 
 protected:
-    void SetUp() override {
-        AcquisitionFixture::SetUp();
-        savedFont = QApplication::font();
-        savedLocale = QLocale();
-        savedTitle = applicationTitle();
-        // The program's own style, and the toolkit's default font on a Debian desktop.
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
-        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
-        ASSERT_EQ(QFontInfo(QFont(QStringLiteral("Arial"))).family(), "Liberation Sans")
-            << "the forms' Arial needs fonts-liberation2";
-        ASSERT_EQ(QFontInfo(QApplication::font()).family(), "DejaVu Sans")
-            << "the default font needs fonts-dejavu-core";
-
-        if (std::get<1>(GetParam()) == "it") {
-            // The monitoring window reads the language file as at a start; the dialogs get
-            // the same translations installed here, the program's and Qt's own.
-            test::writeFile(languageSettingPath().toStdString(), "[General]\nlanguage=it\n");
-            ASSERT_TRUE(program.load(QStringLiteral(":lang/Lang/Q470Roamscope_it.qm")));
-            QCoreApplication::installTranslator(&program);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-            const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-#else
-            const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-#endif
-            if (toolkit.load(QStringLiteral("qtbase_it"), qtFolder))
-                QCoreApplication::installTranslator(&toolkit);
-        }
-    }
-    void TearDown() override {
-        QCoreApplication::removeTranslator(&program);
-        QCoreApplication::removeTranslator(&toolkit);
-        QFile::remove(languageSettingPath());
-        QApplication::setFont(savedFont);
-        QLocale::setDefault(savedLocale);
-        applicationTitle() = savedTitle;
-        dataFolder().clear();
-        dataFolderProblem().clear();
-        AcquisitionFixture::TearDown();
-    }
-
-    QFont savedFont;
-    QLocale savedLocale;
-    QString savedTitle;
-    QTranslator program, toolkit;
+    void SetUp() override { setUpDesktop(std::get<1>(GetParam())); }
 };
-
-// Layout requests are posted; a few passes let nested layouts settle.
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
 
 std::unique_ptr<QWidget> limitsDialog(TextFit& t, int bands) {
     t.limits.bandNumber = bands;
@@ -399,7 +332,7 @@ TEST_P(TextFit, EveryTextHasRoom) {
     const std::string& language = std::get<1>(GetParam());
     std::unique_ptr<QWidget> window = c.open(*this);
     ASSERT_TRUE(window);
-    settle();
+    test::settleLayouts();
     ASSERT_TRUE(window->isVisible());
 
     std::vector<Misfit> misfits;

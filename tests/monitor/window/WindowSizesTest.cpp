@@ -5,34 +5,22 @@
 // in it must be shown whole: a button outside the window, or cut off by the box it sits in,
 // cannot be pressed.
 
-#include "AcquisitionFixture.h"
-#include "ApplicationTitle.h"
-#include "DataFolder.h"
+#include "DesktopWindowFixture.h"
 #include "DialogExport.h"
 #include "DialogSampleDistance.h"
-#include "Languages.h"
 #include "LaptopScreen.h"
 #include "LimitsDialog.h"
 #include "LiveMap.h"
 #include "MainWindow.h"
 #include "MapSettings.h"
 #include "QtPrinters.h"
-#include "ReleaseInfo.h"
-#include "SettingsFiles.h"
 #include "SurveyTracks.h"
 #include "SurveyWindow.h"
 #include "frmAbout.h"
 #include "frmPBar.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDockWidget>
-#include <QFile>
-#include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QStyleFactory>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +54,7 @@ std::string text(QSize size) {
     return std::to_string(size.width()) + " x " + std::to_string(size.height());
 }
 
-class WindowSizes : public AcquisitionFixture, public ::testing::WithParamInterface<Row> {
+class WindowSizes : public DesktopWindowFixture, public ::testing::WithParamInterface<Row> {
 public:
     // The monitoring window, connected to a fresh simulated instrument or with none attached.
     std::unique_ptr<QWidget> monitoringWindow(bool instrument, bool mapShown) {
@@ -78,54 +66,14 @@ public:
         EXPECT_EQ(window->currentLanguage(), language()) << "read from the language file";
         return window;
     }
-    QString folder() const { return QString::fromStdString(dir.path().string()); }
     QString language() const { return QString::fromStdString(std::get<1>(GetParam())); }
 
-    AlarmLimits limits = defaultLimits(4, 4, "V/m");
-    SampleDistanceSetting distance = defaultSampleDistance();
-    ReleaseInfo release{"1.11", "01/09/20", "Setup 2.4"};
-
 protected:
-    void SetUp() override {
-        AcquisitionFixture::SetUp();
-        savedFont = QApplication::font();
-        savedLocale = QLocale();
-        savedTitle = applicationTitle();
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
-        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
-        // The monitoring window reads its language from the language file, as at a start;
-        // every other window gets the translations installed here, the program's and Qt's.
-        const std::string& language = std::get<1>(GetParam());
-        writeFile(languageSettingPath().toStdString(), "[General]\nlanguage=" + language + "\n");
-        if (language == "it") {
-            ASSERT_TRUE(program.load(QStringLiteral(":lang/Lang/Q470Roamscope_it.qm")));
-            QCoreApplication::installTranslator(&program);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-            const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-#else
-            const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-#endif
-            if (toolkit.load(QStringLiteral("qtbase_it"), qtFolder))
-                QCoreApplication::installTranslator(&toolkit);
-        }
-    }
+    void SetUp() override { setUpDesktop(std::get<1>(GetParam())); }
     void TearDown() override {
-        QCoreApplication::removeTranslator(&program);
-        QCoreApplication::removeTranslator(&toolkit);
-        QFile::remove(languageSettingPath());
         MapSettings::setMapShown(false);
-        QApplication::setFont(savedFont);
-        QLocale::setDefault(savedLocale);
-        applicationTitle() = savedTitle;
-        dataFolder().clear();
-        dataFolderProblem().clear();
-        AcquisitionFixture::TearDown();
+        DesktopWindowFixture::TearDown();
     }
-
-    QFont savedFont;
-    QLocale savedLocale;
-    QString savedTitle;
-    QTranslator program, toolkit;
 };
 
 template <typename Window, typename... Arguments>
@@ -180,14 +128,6 @@ const SizedWindow windows[] = {
      false},
 };
 
-// Layout requests are posted; a few passes let nested layouts settle.
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
 // The widget's object name, or its class where it has none (a table's corner button).
 std::string nameOf(const QWidget& widget) {
     return widget.objectName().isEmpty() ? std::string(widget.metaObject()->className())
@@ -212,7 +152,7 @@ TEST_P(WindowSizes, FitsALaptopScreenWithEveryButtonInSight) {
     const SizedWindow& row = std::get<0>(GetParam());
     std::unique_ptr<QWidget> window = row.open(*this);
     ASSERT_TRUE(window);
-    settle();
+    settleLayouts();
     ASSERT_TRUE(window->isVisible());
 
     const QSize frame = window->frameGeometry().size();
