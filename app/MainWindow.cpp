@@ -14,8 +14,10 @@ namespace kestrova {
 
 namespace {}
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()) {
+MainWindow::MainWindow(QWidget* parent) : MainWindow(Timings().splashMs, parent) {}
+
+MainWindow::MainWindow(int splashMs, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), splashMs_(splashMs) {
     ui_->setupUi(this);
     ui_->cmdExit->hide();
     ui_->CMBUSB->hide();
@@ -45,7 +47,7 @@ void MainWindow::FormLoad() {
     // their own event loops, and the splash must not fire a second time meanwhile.
     splashTimer_->setSingleShot(true);
     connect(splashTimer_, &QTimer::timeout, this, &MainWindow::TimerTimeout);
-    splashTimer_->start(Timings().splashMs);
+    splashTimer_->start(splashMs_);
     loaded_ = true;
 
     dataFolder() = createDataFolder(

@@ -19,8 +19,12 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Builds the window hidden and centred; the splash timer is running on return.
+    // Builds the window hidden and centred; the splash timer is running on return, set to
+    // the program's splash time.
     explicit MainWindow(QWidget* parent = nullptr);
+    // The same with a splash of splashMs milliseconds: tests shorten it, so that none sits
+    // through the splash.
+    explicit MainWindow(int splashMs, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The hand-over, set by the entry point: createMonitor builds the monitoring window
@@ -42,6 +46,7 @@ public slots:
 private:
     std::unique_ptr<Ui::MainWindow> ui_;
     QTimer* splashTimer_ = nullptr;
+    int splashMs_;
     QWidget* monitor_ = nullptr;
     bool loaded_ = false;
 };

@@ -52,7 +52,8 @@ namespace {
 
 constexpr int rounds = 20;
 constexpr int atOnce = 7;
-// Only against a hang (a victim that never shows its blocks); not a measure of speed.
+// Only against a hang (a victim that has stopped saying anything before its blocks were
+// shown); not a measure of speed: a slow victim that keeps reporting is waited for.
 constexpr auto giveUpAfter = std::chrono::seconds(100);
 
 const char* const probeModel = "EZ-4K-72"; // the simulator's default probe
@@ -148,7 +149,7 @@ public:
             throw std::runtime_error("fork");
         }
         out = ends[0];
-        started = Clock::now();
+        lastHeard = Clock::now();
         locksBefore = lockFiles(dataFolderIn(home));
     }
     ~Victim() {
@@ -168,6 +169,7 @@ public:
         const ssize_t n = ::read(out, chunk, sizeof chunk);
         if (n <= 0)
             return n < 0 && errno == EINTR;
+        lastHeard = Clock::now();
         pending.append(chunk, static_cast<std::size_t>(n));
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
             take(pending.substr(0, end));
@@ -197,7 +199,7 @@ public:
     pid_t pid = -1;
     int out = -1;
     bool killed = false, reaped = false;
-    Clock::time_point started, killAt = Clock::time_point::max();
+    Clock::time_point lastHeard, killAt = Clock::time_point::max();
 
     std::map<std::string, std::string> locksBefore; // left by earlier kills
     std::string folder, logFile;
@@ -384,19 +386,21 @@ TEST(CrashSafety, KillDuringAcquisitionLosesNoDisplayedBlockAndNoSettings) {
                 running[slot] = std::make_unique<Victim>(plans[next++], home);
             }
         }
+        // Woken by what the victims write or by their end; else at the next planned kill,
+        // or when one has been silent too long.
         std::vector<pollfd> fds;
         std::vector<std::size_t> slotOf;
-        auto wake = Clock::now() + std::chrono::milliseconds(20);
+        auto wake = Clock::now() + giveUpAfter;
         for (std::size_t slot = 0; slot < running.size(); ++slot) {
             if (!running[slot])
                 continue;
             fds.push_back({running[slot]->out, POLLIN, 0});
             slotOf.push_back(slot);
             if (!running[slot]->killed)
-                wake = std::min(wake, running[slot]->killAt);
+                wake =
+                    std::min({wake, running[slot]->killAt, running[slot]->lastHeard + giveUpAfter});
         }
-        const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
         poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(0, wait)));
 
         for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -412,9 +416,10 @@ TEST(CrashSafety, KillDuringAcquisitionLosesNoDisplayedBlockAndNoSettings) {
                 v->killAt = Clock::now() + std::chrono::milliseconds(p.delayMs);
             if (Clock::now() >= v->killAt)
                 v->killNow();
-            if (!v->killed && Clock::now() - v->started > giveUpAfter) {
-                ADD_FAILURE() << "round " << p.round << ": only " << v->shown.size() << " of "
-                              << p.blocksBeforeKill << " blocks shown; boxes: " << v->boxes.size()
+            if (!v->killed && Clock::now() - v->lastHeard >= giveUpAfter) {
+                ADD_FAILURE() << "round " << p.round << ": silent for " << giveUpAfter.count()
+                              << " s with only " << v->shown.size() << " of " << p.blocksBeforeKill
+                              << " blocks shown; boxes: " << v->boxes.size()
                               << "\n--- its standard error:\n"
                               << readFile(v->errors);
                 v->killNow();
@@ -513,7 +518,8 @@ TEST(CrashSafety, SettingsWritesReplaceTheFileRatherThanRewriteIt) {
 // the lock file empty. Whose it is cannot be told, so QLockFile takes it for a live lock
 // until it is 30 s old: the next write of that settings file (the Alarm entry, the limits
 // dialog, the program's close) would hold up the window that long. The write runs in a
-// child process, which is given 5 s, some hundred times what a write takes.
+// child process, and the file's own time tells whether it waited: a write held up by the
+// lock comes only once the lock is 30 s old.
 TEST(CrashSafety, AnEmptyLockFileDoesNotHoldUpTheNextWrite) {
     TempDir dir;
     const std::string settings = dir.file("KestrovaInit.ini");
@@ -521,33 +527,47 @@ TEST(CrashSafety, AnEmptyLockFileDoesNotHoldUpTheNextWrite) {
     writeSettingsFile(QString::fromStdString(settings), defaultSampleDistance());
     writeLimitsFile(QString::fromStdString(limits), defaultLimits(4, 4, "V/m"));
 
-    const auto heldUp = [](const std::string& lockFile, const std::function<void()>& write) {
+    const auto writtenBeforeTheLockIsStale =
+        [](const std::string& file,
+           const std::function<void()>& write) -> testing::AssertionResult {
+        const std::string lockFile = file + ".lock";
         writeFile(lockFile, "");
-        // Left by a run killed a few seconds before.
-        fs::last_write_time(lockFile, fs::last_write_time(lockFile) - std::chrono::seconds(5));
+        // Left by a run killed two seconds before.
+        const fs::file_time_type leftAt = fs::last_write_time(lockFile) - std::chrono::seconds(2);
+        fs::last_write_time(lockFile, leftAt);
         const pid_t pid = fork();
         if (pid == 0) {
+            alarm(120); // only against a hang: even a held-up write ends at 30 s
             write();
             _exit(0);
         }
-        for (int i = 0; i < 500; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return false;
-            usleep(10000);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return true;
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return testing::AssertionFailure() << "the write did not end, status " << status;
+        const auto lockAge = fs::last_write_time(file) - leftAt;
+        if (lockAge >= std::chrono::seconds(30))
+            return testing::AssertionFailure()
+                   << "written when the lock was "
+                   << std::chrono::duration_cast<std::chrono::seconds>(lockAge).count()
+                   << " s old: the write waited for it";
+        if (fs::exists(lockFile))
+            return testing::AssertionFailure() << "the lock file stayed";
+        return testing::AssertionSuccess();
     };
-    EXPECT_FALSE(heldUp(settings + ".lock", [&] {
+    EXPECT_TRUE(writtenBeforeTheLockIsStale(settings, [&] {
         SampleDistanceSetting s = defaultSampleDistance();
         s.distanceChoice = 1;
         writeSettingsFile(QString::fromStdString(settings), s);
-    })) << "the settings file's write waited for an empty lock file";
-    EXPECT_FALSE(heldUp(limits + ".lock", [&] {
+    })) << "the settings file";
+    EXPECT_EQ(readSettingsFile(QString::fromStdString(freshCopy(settings, dir.path() / "s")))
+                  .distanceChoice,
+              1);
+    EXPECT_TRUE(writtenBeforeTheLockIsStale(limits, [&] {
         AlarmLimits l = defaultLimits(4, 4, "V/m");
         l.alarmEnabled = true;
         writeLimitsFile(QString::fromStdString(limits), l);
-    })) << "the limits file's write waited for an empty lock file";
+    })) << "the limits file";
+    EXPECT_TRUE(
+        readLimitsFile(QString::fromStdString(freshCopy(limits, dir.path() / "l"))).alarmEnabled);
 }

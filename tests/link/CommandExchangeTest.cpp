@@ -120,23 +120,30 @@ TEST_F(CommandExchangeTest, BytesThatKeepComingKeepTheWaitOpen) {
     EXPECT_EQ(host.warnings.size(), 1);
 }
 
-// On the real clock: a wait pauses in an event loop of its own, so timers keep firing.
+// On the real clock: a wait pauses in an event loop of its own, so timers keep firing. The
+// answer comes from the test's timer, once the wait has found the queue empty, so the wait
+// ends only if the timer fires while it runs; its limit is far off, only against a hang.
 TEST_F(CommandExchangeTest, WaitsKeepTheEventLoopRunning) {
     driver().start(realClock());
     int ticks = 0;
+    bool answered = false;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!answered && driver().queuePolls > 0) {
+            driver().add(0, "#BM EEM=OK*\r\n");
+            answered = true;
+        }
+    });
     timer.start(20);
-    driver().add(400, "#BM EEM=OK*\r\n");
     Timings limits;
+    limits.readAnswerMs = 60000;
     EXPECT_EQ(CommandExchange(*port, host, limits, realClock()).readAnswer(), "#BM EEM=OK*\r\n");
-    // The answer is not there at the first poll, so the wait pauses at least once, and
-    // the timer is due before that pause ends. How often it fires beyond that depends on
-    // how much of the 400 ms the process was given the processor.
-    EXPECT_GE(ticks, 1) << "timers fire while the wait runs";
+    EXPECT_TRUE(host.warnings.isEmpty()) << "timers fire while the wait runs";
 
+    // The pause alone: the timer is due before it ends.
     ticks = 0;
-    pauseWithEvents(200);
+    pauseWithEvents(100);
     EXPECT_GE(ticks, 1);
 }
 

@@ -12,8 +12,8 @@
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSpacerItem>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -45,6 +45,17 @@ public:
     }
     std::function<void()> onShow;
 };
+
+// The hand-over tests run the splash without a time of its own, so none sits through the
+// program's two seconds; the time itself is checked in FormLoadRunsOnce.
+constexpr int noSplashTime = 0;
+
+// Runs the events until the splash timer has fired; false if it never does. The hand-over
+// runs in the timer's own slot, which is connected before the spy and so runs first.
+bool splashTimeEnds(MainWindow& splash) {
+    QSignalSpy timeout(splash.splashTimer(), &QTimer::timeout);
+    return timeout.wait(60000); // the bound is only against a timer that never fires
+}
 
 // Each test gets its own HOME, so the splash creates its data folder there. Qt finds the
 // documents folder through the XDG user-dirs file under XDG_CONFIG_HOME, else as
@@ -293,7 +304,9 @@ TEST_F(MainWindowTest, FormLoadRunsOnce) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->parent(), &splash);
     EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
     EXPECT_EQ(timer->interval(), 2000);
+    EXPECT_EQ(MainWindow(750).splashTimer()->interval(), 750) << "a splash time given";
 
     // A second call must neither start another timer nor build the folder again.
     QDir(expectedDataFolder()).removeRecursively();
@@ -308,7 +321,7 @@ TEST_F(MainWindowTest, FormLoadRunsOnce) {
 // After the splash time the monitoring window is created, the splash hides, the monitoring
 // window shows and then initialises, in that order.
 TEST_F(MainWindowTest, HandsOverToTheMonitoringWindow) {
-    MainWindow splash;
+    MainWindow splash(noSplashTime);
     splash.show();
     std::unique_ptr<QWidget> monitor;
     QStringList steps;
@@ -332,7 +345,7 @@ TEST_F(MainWindowTest, HandsOverToTheMonitoringWindow) {
 
     // Nothing happens before the event loop has run for the splash time.
     EXPECT_TRUE(steps.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() >= 3; }, 20000));
+    ASSERT_TRUE(splashTimeEnds(splash));
 
     EXPECT_EQ(steps, (QStringList{"create, splash visible", "show, splash hidden",
                                   "initialise ViewerUi, built visible, splash hidden"}));
@@ -344,9 +357,10 @@ TEST_F(MainWindowTest, HandsOverToTheMonitoringWindow) {
 
 // Without a monitoring window to hand over to, the splash only hides.
 TEST_F(MainWindowTest, TimeoutWithoutHandOverHidesTheSplash) {
-    MainWindow splash;
+    MainWindow splash(noSplashTime);
     splash.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !splash.isVisible(); }, 20000));
+    ASSERT_TRUE(splashTimeEnds(splash));
+    EXPECT_FALSE(splash.isVisible());
     EXPECT_EQ(splash.monitoringWindow(), nullptr);
     EXPECT_FALSE(splash.splashTimer()->isActive());
 }

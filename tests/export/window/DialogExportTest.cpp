@@ -19,7 +19,6 @@
 #include <pugixml.hpp>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -822,9 +821,6 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     auto port = simulatedPort();
     writeFile(dir.file("Q470Data.bin"), "an older download");
     auto d = dialog(port.get(), true);
-    // On the real clock: the progress bar's timer is a real one, and a silent instrument
-    // sends nothing whose time would matter.
-    d->useClock(realClock());
     d->timings.downloadDeadlineMs = 2000;
     d->timings.downloadPollMs = 100;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
@@ -857,16 +853,22 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
         // Nor a second export inside the first.
         d->ui()->pbExport->click();
     });
+    // The progress timer is a real one, while the download runs on the test clock and takes
+    // no real time: its first event pass waits for the timer's first step.
+    const int hook = clock.onEvents([&] {
+        if (!sawDownload && d->exportProgressTimer->isActive())
+            QSignalSpy(d->exportProgressTimer, &QTimer::timeout).wait(60000); // against a hang
+    });
     answers = {path("empty.kml")};
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 began = clock.monotonicMs();
     d->ui()->pbExport->click();
+    clock.removeHook(hook);
 
     EXPECT_TRUE(sawDownload);
-    // A download that ended at the third empty poll would not have waited for its
-    // deadline. (How many polls fit in it depends on how busy the machine is.)
-    EXPECT_GE(clock.elapsed(), d->timings.downloadDeadlineMs);
-    EXPECT_GT(d->emptyPollsAtEnd(), 2);
+    // The deadline waited out, and not a poll longer: a download that ended at the third
+    // empty poll would not have waited for it.
+    EXPECT_EQ(clock.monotonicMs() - began, d->timings.downloadDeadlineMs);
+    EXPECT_EQ(d->emptyPollsAtEnd(), d->timings.downloadDeadlineMs / d->timings.downloadPollMs);
     EXPECT_NE(readFile(commands).find("#BM?MBR*"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.file("Q470Data.bin")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("Q470Data.bin")), 0u);
