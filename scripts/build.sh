@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds Kestrova.
-# Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER] [-DNAME=VALUE...]
+# Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER] [--target T] [-DNAME=VALUE...]
 # The plain build goes to build/, the AddressSanitizer/UBSan build to build-asan/; --dir
 # chooses another folder. --qt chooses the Qt version (default: 6 where installed, else 5);
 # a folder keeps the version it was first configured with until --qt says otherwise.
-# -D settings go to CMake as they are.
+# --target builds that target alone; -D settings go to CMake as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,7 @@ sanitize=false
 qt=""
 custom_dir=""
 extra=()
+targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --sanitize) sanitize=true ;;
@@ -27,9 +28,15 @@ while [ $# -gt 0 ]; do
         custom_dir=$2
         shift
         ;;
+    --target)
+        [ $# -ge 2 ] || { echo "build.sh: --target needs a target" >&2; exit 2; }
+        targets+=(--target "$2")
+        shift
+        ;;
     -D?*) extra+=("$1") ;;
     *)
-        echo "Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER] [-DNAME=VALUE...]" >&2
+        echo "Usage: scripts/build.sh [--sanitize] [--qt 5|6] [--dir FOLDER] [--target T]" \
+            "[-DNAME=VALUE...]" >&2
         exit 2
         ;;
     esac
@@ -69,6 +76,9 @@ compilers=()
 if $sanitize && command -v clang++ >/dev/null 2>&1; then
     compilers=(-DCMAKE_CXX_COMPILER=clang++)
 fi
+# Objects of earlier builds of the same sources come from the compiler cache (its folder is
+# the user's, outside the tree).
+command -v ccache >/dev/null 2>&1 && compilers+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Configuring again is cheap and repairs a build folder whose last configure failed.
 if [ -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" "${opts[@]}" >/dev/null
@@ -76,4 +86,4 @@ else
     cmake -S . -B "$dir" "${generator[@]}" ${compilers[@]+"${compilers[@]}"} "${opts[@]}" \
         >/dev/null
 fi
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" ${targets[@]+"${targets[@]}"} --parallel "$(nproc)"

@@ -19,6 +19,7 @@ packages=(
     libxml2-dev # a strict XML reader for the tests and fuzz targets
     locales     # locale sources: the CSV and GeoJSON tests build a comma-decimal locale
     clang libclang-rt-14-dev
+    ccache # a build after earlier builds of the same sources takes their objects
     xvfb xauth
     python3
     desktop-file-utils # the package check validates the installed menu entry

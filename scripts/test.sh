@@ -20,12 +20,28 @@ stage() { # name command...
 
 stage "packages" scripts/install-deps.sh
 
+# The compiler cache serves every clone of the tree alike: paths are taken relative to the
+# clone, the build folder's own path is left out, and the precompiled headers are cached.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+cache_hits() { # what the compiler cache served since the last call
+    command -v ccache >/dev/null 2>&1 || return 0
+    ccache --print-stats 2>/dev/null | awk -F'\t' '
+        $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hits += $2 }
+        $1 == "cache_miss" { misses += $2 }
+        END { n = hits + misses
+              if (n > 0) printf "compiler cache: %d of %d compilations served (%d %%)\n", hits, n, 100 * hits / n }'
+    ccache --zero-stats >/dev/null
+}
+cache_hits >/dev/null
+
 export QT_QPA_PLATFORM=offscreen
 
 full=true
 [ "${1:-}" = "--quick" ] && full=false
 
 stage "build" scripts/build.sh --qt 5
+cache_hits
 stage "tests" bash -c 'cd build && ctest --output-on-failure --parallel "$(nproc)"'
 
 # The end-to-end run mostly waits for the window, so the sanitizer build goes on beside it,
@@ -50,10 +66,23 @@ if $full; then
         fi
     }
     stage "sanitizer build (the rest of it)" sanitizer_build
+    cache_hits
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     stage "sanitizer tests (Qt 6)" bash -c 'cd build-asan && ctest --output-on-failure --parallel "$(nproc)"'
     unset ASAN_OPTIONS UBSAN_OPTIONS
+    # One build folder switched between the Qt versions, as scripts/run.sh (Qt 6) and then
+    # scripts/test.sh (Qt 5) do: the monitoring window's form, whose generated header differs
+    # between them, builds after each switch.
+    qt_switch() {
+        local dir=build-qt-switch
+        rm -rf "$dir"
+        for qt in 6 5 6; do
+            scripts/build.sh --qt "$qt" --dir "$dir" --target kestrova_monitor_ui >/dev/null
+        done
+        rm -rf "$dir"
+    }
+    stage "a build folder switched between Qt 6 and Qt 5" qt_switch
     # The package as a technician installs it: built, installed, run once, removed.
     stage "Debian package" bash -c 'cd build && rm -f kestrova_*.deb && cpack -G DEB >/dev/null &&
         ../packaging/check-package.sh "$PWD"/kestrova_*.deb'

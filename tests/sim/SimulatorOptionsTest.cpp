@@ -269,8 +269,7 @@ TEST(SimulatorOptions, FaultRowsMakeTheirOptions) {
 // same flag, variable and text (the README marks code with backticks).
 TEST(SimulatorOptions, ReadmeListsTheFaultsAsTheTableDoes) {
     const std::filesystem::path readme =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "sim" /
-        "README.md";
+        std::filesystem::path(KESTROVA_SOURCE_DIR) / "sim" / "README.md";
     std::ifstream in(readme);
     ASSERT_TRUE(in) << readme;
     // Fault rows have three cells, option rows four.
