@@ -16,6 +16,7 @@ packages=(
     # what the windows need at run time: Arial's metric twin for the forms' "Arial", Qt's
     # own translations (standard buttons, file dialogs), the SQLite driver for map files
     fonts-liberation2 qttranslations5-l10n libqt5sql5-sqlite libqt6sql6-sqlite
+    fonts-dejavu-core # the desktop's default font, which the window tests measure texts in
     libxml2-dev # a strict XML reader for the tests and fuzz targets
     locales     # locale sources: the CSV and GeoJSON tests build a comma-decimal locale
     clang libclang-rt-14-dev
