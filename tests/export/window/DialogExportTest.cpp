@@ -198,6 +198,17 @@ protected:
         EXPECT_EQ(port->openDevice(), FtdiPort::PortOk);
         return port;
     }
+    // A port on a simulated instrument that has recorded a second and a half of blocks
+    // into its memory (one every 100 ms), started and stopped as the monitoring window does.
+    std::unique_ptr<FtdiPort> recordingPort() {
+        set("KESTROVA_SIM_PERIOD", "100");
+        auto port = simulatedPort();
+        port->writeText("#BMSMBSv*");
+        clock.pauseWithEvents(1500);
+        port->writeText("#BM?MES*");
+        clock.pauseWithEvents(500);
+        return port;
+    }
     TestClock& clock = windowClock();
     std::string session(const std::string& blocks) const { return test::probeAnswer + blocks; }
     // Two positions: a track whose position never changes is empty.
@@ -701,12 +712,7 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
 // "Download from Q470" again asks the instrument again. Counted in the memory reads the
 // simulated instrument received.
 TEST_F(ExportDialog, DownloadsOnceForEveryFormatUntilAskedAgain) {
-    set("KESTROVA_SIM_PERIOD", "100");
-    auto port = simulatedPort();
-    port->writeText("#BMSMBSv*");
-    clock.pauseWithEvents(1500);
-    port->writeText("#BM?MES*");
-    clock.pauseWithEvents(500);
+    auto port = recordingPort();
     const auto memoryReads = [&] {
         const std::string sent = readFile(commands);
         std::size_t n = 0;
@@ -785,12 +791,7 @@ TEST_F(ExportDialog, ADownloadsReportStatesTheConnectedInstrument) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.connectedProbe);
-        set("KESTROVA_SIM_PERIOD", "100");
-        auto port = simulatedPort();
-        port->writeText("#BMSMBSv*");
-        clock.pauseWithEvents(1500);
-        port->writeText("#BM?MES*");
-        clock.pauseWithEvents(500);
+        auto port = recordingPort();
         auto d = dialog(port.get(), true);
         d->timings.downloadDeadlineMs = 1000;
         d->timings.downloadPollMs = 100;

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace kestrova::test {
 
@@ -81,6 +82,11 @@ private:
     QString savedTitle;
     QTranslator program, toolkit;
 };
+
+// Names a (window, language) row of a window table: "Window_language".
+template <typename Row> std::string windowRowName(const ::testing::TestParamInfo<Row>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+}
 
 // Layout requests are posted; a few passes let nested layouts settle.
 inline void settleLayouts() {

@@ -369,9 +369,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, TextFit,
                          ::testing::Combine(::testing::ValuesIn(windows),
                                             ::testing::Values(std::string("en"),
                                                               std::string("it"))),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param);
-                         });
+                         test::windowRowName<Row>);
 
 } // namespace

@@ -194,10 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowSizes,
                          ::testing::Combine(::testing::ValuesIn(windows),
                                             ::testing::Values(std::string("en"),
                                                               std::string("it"))),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::get<1>(info.param);
-                         });
+                         windowRowName<Row>);
 
 } // namespace
 } // namespace kestrova::test
