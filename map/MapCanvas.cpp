@@ -27,7 +27,7 @@ const QColor landColour(0xEC, 0xEA, 0xE4);
 const QColor gridColour(0xC8, 0xC4, 0xBA);
 const QColor gridTextColour(0x80, 0x7C, 0x74);
 const QColor routeColour(0x1F, 0x4E, 0x9C);
-const QColor unclassifiedColour(0x9A, 0xA0, 0xA6);
+const QColor unclassifiedColour{QLatin1String(unclassifiedRgb)};
 constexpr int dotRadius = 4;
 // Beyond this many points in view the dots are drawn as small squares written straight into
 // the layer: a dense overview reads the same and is drawn many times faster.

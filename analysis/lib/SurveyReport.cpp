@@ -33,7 +33,7 @@ const char* const unitSpace = "\xC2\xA0";       // no-break space
 const char* const rangeDash = " \xE2\x80\x93 "; // " – "
 const char* const lineColour = "#1f4e9c";
 const char* const limitColour = "#c0392b";
-const char* const noRangeColour = "#9aa0a6";
+const char* const noRangeColour = unclassifiedRgb;
 
 const char* const styleSheet = R"(
 body { font-family: "DejaVu Sans", "Segoe UI", Arial, Helvetica, sans-serif; font-size: 10.5pt;

@@ -27,6 +27,10 @@ struct LevelRange {
     double lowerBound = 0.0;
 };
 
+// The colour of a point that no range holds (a value that is not a number), as "#rrggbb":
+// grey on every map, page and legend.
+inline constexpr const char* unclassifiedRgb = "#9aa0a6";
+
 // The ten-row table the export dialog passes.
 std::vector<ColourLevel> defaultColourLevels();
 
