@@ -6,6 +6,8 @@
 #include "NumberText.h"
 #include "OutputFile.h"
 #include "SafeText.h"
+#include "ScaleBar.h"
+#include "SurveyGeometry.h"
 #include "SurveyRecords.h"
 #include "TileGrid.h"
 #include "WebMercator.h"
@@ -120,15 +122,6 @@ void appendCoordinate(std::string& out, double x) {
 std::string cssColour(std::string_view kml) {
     std::string rgb = rgbColour(kml);
     return rgb.empty() ? noRangeColour : rgb;
-}
-
-// The largest of 1, 2 or 5 times a power of ten that is at most x.
-double roundBelow(double x) {
-    if (!(x > 0.0) || !std::isfinite(x))
-        return 1.0;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(x)));
-    const double f = x / magnitude;
-    return (f >= 5.0 ? 5.0 : f >= 2.0 ? 2.0 : 1.0) * magnitude;
 }
 
 // Seconds since 1970 of "YYYY-MM-DDTHH:MM:SSZ"; false for any other text.
@@ -330,33 +323,14 @@ struct TrackShape {
     const MeasurementRecord* last = nullptr;
 };
 
-// Walks the survey records with the distance driven up to each.
-template <class Visit> void forEachPlace(const LoggedTrack& track, Visit visit) {
-    std::size_t order = 0;
-    int previousSegment = 0;
-    double latitude = 0.0, longitude = 0.0, along = 0.0;
-    forEachSurveyRecord(track, [&](const MeasurementRecord& record, int segment) {
-        const double lat = toDecimalDegrees(record.latitude);
-        const double lon = toDecimalDegrees(record.longitude);
-        if (segment == previousSegment) {
-            const double step = greatCircleMetres(latitude, longitude, lat, lon);
-            if (std::isfinite(step))
-                along += step;
-        }
-        previousSegment = segment;
-        latitude = lat;
-        longitude = lon;
-        visit(record, order++, lat, lon, along);
-    });
-}
-
 TrackShape trackShape(const LoggedTrack& track) {
     TrackShape shape;
     shape.low.fill(std::numeric_limits<double>::infinity());
     shape.high.fill(-std::numeric_limits<double>::infinity());
-    forEachPlace(track, [&](const MeasurementRecord& record, std::size_t order, double lat,
-                            double lon, double along) {
-        ++shape.records;
+    forEachSurveyStep(track, [&](const MeasurementRecord& record, int, double step) {
+        const std::size_t order = shape.records++;
+        const double lat = toDecimalDegrees(record.latitude);
+        const double lon = toDecimalDegrees(record.longitude);
         shape.south = std::min(shape.south, lat);
         shape.north = std::max(shape.north, lat);
         shape.west = std::min(shape.west, lon);
@@ -364,7 +338,7 @@ TrackShape trackShape(const LoggedTrack& track) {
         shape.westFrom0 = std::min(shape.westFrom0, eastward(lon));
         shape.eastFrom0 = std::max(shape.eastFrom0, eastward(lon));
         shape.latitudeSum += lat;
-        shape.lengthM = along;
+        shape.lengthM += step;
         if (!shape.first)
             shape.first = &record;
         shape.last = &record;
@@ -537,10 +511,15 @@ private:
                                         : double(std::max<std::size_t>(shape_.records, 1) - 1);
         std::vector<ChartThinning> charts(bands_, ChartThinning(0.0, xEnd, reportChartColumns));
         MapThinning dots(2.0, reportMapPoints);
-        forEachPlace(track_, [&](const MeasurementRecord& record, std::size_t order, double lat,
-                                 double lon, double along) {
-            dots.add(projection_.x(lon), projection_.y(lat), record.values[mapBand_]);
+        std::size_t order = 0;
+        double along = 0.0;
+        forEachSurveyStep(track_, [&](const MeasurementRecord& record, int, double step) {
+            along += step;
+            if (isDrawn(record))
+                dots.add(projection_.x(toDecimalDegrees(record.longitude)),
+                         projection_.y(toDecimalDegrees(record.latitude)), record.values[mapBand_]);
             const double x = byDistance_ ? along / 1000.0 : double(order);
+            ++order;
             for (std::size_t b = 0; b < bands_; ++b)
                 charts[b].add(x, record.values[b]);
         });
@@ -838,13 +817,11 @@ private:
         html_ += "</text></g>\n";
 
         // Scale bar, left: the longest round length up to a quarter of the width.
-        const double metresPerUnit = p.metresPerUnit();
-        const double most = p.width / 4.0 * metresPerUnit;
-        const double length = roundBelow(most);
-        const double units = length / metresPerUnit;
-        const std::string label =
-            length >= 1000.0 ? notation_.fixed(length / 1000.0, 0) + unitSpace + "km"
-                             : notation_.fixed(length, length >= 1.0 ? 0 : 2) + unitSpace + "m";
+        const ScaleBar bar = ScaleBar::fitting(p.metresPerUnit(), p.width / 4.0);
+        const double units = bar.pixels;
+        const std::string label = bar.metres >= 1000.0
+                                      ? notation_.fixed(bar.metres / 1000.0, 0) + unitSpace + "km"
+                                      : notation_.fixed(bar.metres, bar.decimals) + unitSpace + "m";
         html_ += "<g class=\"scale\" transform=\"translate(2 ";
         appendCoordinate(html_, p.height + 22.0);
         html_ += ")\"><path d=\"M0 -6 V0 H";
