@@ -1,5 +1,7 @@
 #include "ChartTicks.h"
 
+#include "SurveyGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,10 +37,18 @@ void fillTicks(ChartTicks& ticks, double from, double to, int maxCount, bool end
     ticks.values = std::move(values);
 }
 
+// The smallest round step that cuts span into at most maxCount steps.
+NiceStep tickStep(double span, int maxCount) {
+    if (!(span > 0.0) || !std::isfinite(span))
+        return {};
+    return niceStepAtLeast(span / double(std::max(1, maxCount)) * (1.0 - slack));
+}
+
 ChartTicks ticksFor(double from, double to, int maxCount, bool endOnTick) {
     ChartTicks ticks;
-    ticks.step = niceTickStep(to - from, maxCount);
-    ticks.decimals = std::max(0, -int(std::floor(std::log10(ticks.step) + slack)));
+    const NiceStep step = tickStep(to - from, maxCount);
+    ticks.step = step.value;
+    ticks.decimals = step.decimals;
     fillTicks(ticks, from, to, maxCount, endOnTick);
     return ticks;
 }
@@ -46,15 +56,7 @@ ChartTicks ticksFor(double from, double to, int maxCount, bool endOnTick) {
 } // namespace
 
 double niceTickStep(double span, int maxCount) {
-    if (!(span > 0.0) || !std::isfinite(span))
-        return 1.0;
-    const double raw = span / double(std::max(1, maxCount));
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double multiple : {1.0, 2.0, 5.0}) {
-        if (multiple * power >= raw * (1.0 - slack))
-            return multiple * power;
-    }
-    return 10.0 * power;
+    return tickStep(span, maxCount).value;
 }
 
 ChartTicks chartTicks(double from, double to, int maxCount) {

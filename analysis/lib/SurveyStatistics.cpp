@@ -10,8 +10,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr double degreesToRadians = 3.14159265358979323846 / 180.0;
-
 // The value at rank ceil(p / 100 * n) of the sorted values, ranks from 1.
 float nearestRank(const std::vector<float>& sorted, double percent) {
     const double rank = std::ceil(percent / 100.0 * static_cast<double>(sorted.size()));
@@ -30,8 +28,8 @@ public:
 
     // step: metres from the previous record of the same segment (0 for a segment's first).
     void add(const MeasurementRecord& record, float value, double step) {
-        // The map places a record that opens a segment on the route only.
-        if (!record.segmentStart && !ranges_.empty())
+        // The ranges count the points the maps draw.
+        if (isDrawn(record) && !ranges_.empty())
             ++band_.ranges[rangeIndex(value, ranges_)].count;
         if (!std::isfinite(value)) {
             ++band_.nonFinite;
@@ -103,16 +101,6 @@ void appendKey(std::string& out, const char* key) {
 }
 
 } // namespace
-
-double greatCircleMetres(double latitude1, double longitude1, double latitude2, double longitude2) {
-    const double phi1 = latitude1 * degreesToRadians, phi2 = latitude2 * degreesToRadians;
-    const double dPhi = phi2 - phi1;
-    const double dLambda = (longitude2 - longitude1) * degreesToRadians;
-    const double a = std::sin(dPhi / 2) * std::sin(dPhi / 2) + std::cos(phi1) * std::cos(phi2) *
-                                                                   std::sin(dLambda / 2) *
-                                                                   std::sin(dLambda / 2);
-    return 2.0 * earthRadiusM * std::asin(std::min(1.0, std::sqrt(a)));
-}
 
 SurveyStatistics surveyStatistics(const LoggedTrack& track,
                                   const std::array<float, channelSlots>& limits,

@@ -2,6 +2,7 @@
 
 #include "LevelRanges.h"
 #include "LoggedTrack.h"
+#include "SurveyGeometry.h"
 #include "SurveyRecords.h"
 
 #include <array>
@@ -55,31 +56,6 @@ struct SurveyStatistics {
     std::optional<std::string> unit; // of the first record
     std::vector<BandStatistics> bands;
 };
-
-// Mean radius of the Earth (IUGG), metres.
-constexpr double earthRadiusM = 6371008.8;
-
-// Great-circle distance between two positions in decimal degrees (haversine), the short way
-// round: from 179.9 to -179.9 degrees of longitude is 0.2 degrees.
-double greatCircleMetres(double latitude1, double longitude1, double latitude2, double longitude2);
-
-// The survey's records as forEachSurveyRecord visits them, each with the metres driven to it
-// from the previous record of the same segment (0 for a segment's first: the gap over a
-// pause or a fresh start is not driven). The distance of a survey is the sum of these steps.
-template <class Visit> void forEachSurveyStep(const LoggedTrack& track, Visit visit) {
-    const MeasurementRecord* previous = nullptr;
-    int previousSegment = 0;
-    forEachSurveyRecord(track, [&](const MeasurementRecord& record, int segment) {
-        double step = 0.0;
-        if (previous && segment == previousSegment)
-            step = greatCircleMetres(
-                toDecimalDegrees(previous->latitude), toDecimalDegrees(previous->longitude),
-                toDecimalDegrees(record.latitude), toDecimalDegrees(record.longitude));
-        visit(record, segment, step);
-        previous = &record;
-        previousSegment = segment;
-    });
-}
 
 // The statistics of a track against the four alarm limits (band order), with the colour
 // ranges of the KML map made from levels.

@@ -1,8 +1,10 @@
 #include "SurveyReport.h"
 #include "DumpBuilder.h"
 #include "FileBytes.h"
+#include "LoggedTextParser.h"
 #include "MemoryDump.h"
 #include "StrictXml.h"
+#include "SurveyTracks.h"
 #include "TempDir.h"
 #include "TileGrid.h"
 #include "TrackFixtures.h"
@@ -277,8 +279,11 @@ TEST(SurveyReportContent, OneRecordInTheWestAndSmallValues) {
         EXPECT_EQ(page.statistic("max", 1), english ? "0.03" : "0,03");
         EXPECT_EQ(page.statistic("max", 2), english ? "0.0012" : "0,0012");
         EXPECT_EQ(page.statistic("max", 3), overMark + (english ? "5.00" : "5,00"));
-        // One point, and a chart by record number: a route of one place has no length.
-        EXPECT_EQ(page.count("//s:svg[contains(@class,'map')]/s:g[@class='points']//s:circle"), 1u);
+        // No point: the one record opens the route, which the maps draw no point for (the
+        // legend counts none either); the start ring marks its place. A chart by record
+        // number: a route of one place has no length.
+        EXPECT_EQ(page.count("//s:svg[contains(@class,'map')]/s:g[@class='points']//s:circle"), 0u);
+        EXPECT_EQ(page.count("//s:svg[contains(@class,'map')]//s:circle[@class='start']"), 1u);
         EXPECT_EQ(page.count("//s:svg[contains(@class,'level')]"), 4u);
         EXPECT_EQ(page.text("(//s:svg[contains(@class,'level')])[1]/s:text[@class='axis']"),
                   english ? "Record number" : "Numero di misura");
@@ -337,22 +342,23 @@ TEST(SurveyReportPictures, MapPointsInTheColoursOfTheChosenBandsRanges) {
         const char* legend;
         std::vector<std::string> fills; // of the point groups, drawn in this order
     };
-    // Limit 2: 0.5 in (0.4, 0.7], 1 in (0.7, 1], 2 in (1, 2], 3.5 above; a band out of
+    // The records that open the two segments (the first and the third) begin lines of the
+    // route and are no points, as on the KML map and in the legend's counts: two points are
+    // drawn, the second and the fourth record. Limit 2: 2 in (1, 2], 3.5 above; a band out of
     // range falls back to the wideband.
-    const std::vector<std::string> wideband = {"#ffdf00", "#ffa500", "#ff4500", "#ff0000"};
+    const std::vector<std::string> wideband = {"#ff4500", "#ff0000"};
     const Case cases[] = {
         {0, "Ranges of WIDEBAND", wideband},
         {-1, "Ranges of WIDEBAND", wideband},
         {2, "Ranges of WIDEBAND", wideband},
-        // Limit 1: 0.2 (as a float just above 0.2) in (0.2, 0.35], 0.4 in (0.35, 0.5], 1 in
-        // (0.5, 1].
-        {1, "Ranges of UMTS 2140", {"#ffdf00", "#ffa500", "#ff4500"}},
+        // Limit 1: 0.2 (as a float just above 0.2) in (0.2, 0.35], 0.4 in (0.35, 0.5].
+        {1, "Ranges of UMTS 2140", {"#ffdf00", "#ffa500"}},
     };
     for (const Case& c : cases) {
         const Page page(report(handTrack(), ReportLanguage::English, c.mapBand));
         ASSERT_TRUE(page.parsed());
         const std::string points = "//s:svg[contains(@class,'map')]/s:g[@class='points']";
-        EXPECT_EQ(page.count(points + "//s:circle"), 4u) << c.mapBand;
+        EXPECT_EQ(page.count(points + "//s:circle"), 2u) << c.mapBand;
         EXPECT_EQ(page.texts(points + "/s:g/@fill"), c.fills) << c.mapBand;
         EXPECT_EQ(page.text("//h:table[@class='legend']/h:thead//h:th[2]"), c.legend);
         // Highest range first, with the statistics' counts; start and end last.
@@ -637,9 +643,10 @@ TEST(SurveyReportPictures, ARouteAcrossTheAntimeridianStaysInOnePiece) {
     const double endX = std::stod(page.text(map + "//s:rect[@class='end']/@x")) + 6.0;
     EXPECT_LT(startX, endX);
     EXPECT_EQ(page.text(map + "/s:g[@class='scale']/s:text"), "5" + nbsp + "km");
-    // Every point lies between the two.
+    // Every point lies between the two: the four after the first, which opens the route and
+    // is no point, as on the KML map.
     const std::vector<std::string> xs = page.texts(map + "/s:g[@class='points']//s:circle/@cx");
-    EXPECT_EQ(xs.size(), 5u);
+    EXPECT_EQ(xs.size(), 4u);
     for (const std::string& x : xs) {
         EXPECT_GE(std::stod(x), startX);
         EXPECT_LE(std::stod(x), endX);
@@ -891,6 +898,99 @@ TEST(ReportBaseMap, Base64AndTheKindsOfTile) {
 TEST(ReportTexts, ANameTakesThePlaceOfEachMark) {
     EXPECT_EQ(substituted("Ranges of %1, %1", "GSM 940"), "Ranges of GSM 940, GSM 940");
     EXPECT_EQ(substituted("100%", "x"), "100%");
+}
+
+// A survey of four segments with pauses between, each a degree or more from the last (see
+// segmentedSurvey), its values spread over the ranges of limits 2 and 1.
+LoggedTrack pausedSurvey() {
+    LoggedTrack track = test::segmentedSurvey({3, 1, 4, 2, 5});
+    track.channelCount = 2;
+    const float wideband[] = {0.1f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.5f, 0.3f};
+    std::size_t k = 0;
+    for (MeasurementRecord& r : track.records) {
+        if (r.pauseMarker)
+            continue;
+        r.values = {wideband[k % 8], wideband[(k + 3) % 8] / 2.0f, 0.0f, 0.0f};
+        ++k;
+    }
+    return track;
+}
+
+// Per fill colour, the points the report's map draws.
+std::map<std::string, std::size_t> pointsByColour(const Page& page) {
+    const std::string groups = "//s:svg[contains(@class,'map')]/s:g[@class='points']/s:g";
+    std::map<std::string, std::size_t> out;
+    for (std::size_t g = 1; g <= page.count(groups); ++g) {
+        const std::string group = "(" + groups + ")[" + std::to_string(g) + "]";
+        out[page.text(group + "/@fill")] += page.count(group + "/s:circle");
+    }
+    return out;
+}
+
+// The distance the report's level chart of a band is drawn over, in kilometres: where its
+// last point lies on the scale of its first and last distance ticks.
+double chartKilometres(const Page& page, int band) {
+    const std::string chart =
+        "(//s:svg[contains(@class,'level')])[" + std::to_string(band + 1) + "]";
+    const std::string ticks = chart + "/s:text[@text-anchor='middle' and not(@class)]";
+    const std::vector<std::string> labels = page.texts(ticks);
+    const std::vector<std::string> at = page.texts(ticks + "/@x");
+    if (labels.size() < 2)
+        return -1.0;
+    const double x0 = std::stod(at.front()), x1 = std::stod(at.back());
+    const double v0 = std::stod(labels.front()), v1 = std::stod(labels.back());
+    const std::string points = page.text(chart + "/s:polyline/@points");
+    const double lastX = std::stod(points.substr(points.rfind(' ') + 1));
+    return v0 + (lastX - x0) * (v1 - v0) / (x1 - x0);
+}
+
+// One survey, one geometry: on the bundled samples and on a survey with pauses, the report's
+// map draws in each range's colour as many points as the statistics (and so the legend and
+// the KML map) count in that range, whichever band colours the map; and its level charts run
+// over the distance the statistics give. No map here has points close enough to be thinned.
+TEST(SurveyReportAgreement, MapPointsAndChartDistanceAreTheStatistics) {
+    const std::string examples = KESTROVA_SOURCE_DIR "/examples/";
+    const LoggedTrack session = fromText(readFile(examples + "survey-session.txt"));
+    const LoggedTrack dump = fromMemoryDump(readFile(examples + "survey-memory.bin"));
+    struct Case {
+        const char* name;
+        const LoggedTrack& track;
+        std::array<float, channelSlots> limits;
+    };
+    const LoggedTrack paused = pausedSurvey();
+    const Case cases[] = {
+        {"session log", session, {2, 1, 1, 1}},
+        {"session log, low limits", session, {0.3f, 0.1f, 0.1f, 0.1f}},
+        {"memory dump", dump, {2, 1, 1, 1}},
+        {"memory dump, low limits", dump, {0.3f, 0.1f, 0.1f, 0.1f}},
+        {"survey with pauses", paused, {2, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SurveyStatistics statistics = surveyStatistics(c.track, c.limits);
+        ASSERT_GE(statistics.segments, 2u);
+        ASSERT_GT(statistics.distanceM, 0.0);
+        for (int band = 0; band < int(statistics.bands.size()); ++band) {
+            SCOPED_TRACE(band);
+            TempDir dir;
+            const std::string path = dir.file("report.html");
+            ASSERT_TRUE(exportReport(path, c.track, statistics, ReportLanguage::English, band));
+            const Page page(readFile(path));
+            ASSERT_TRUE(page.parsed());
+
+            std::map<std::string, std::size_t> counted;
+            std::size_t ranged = 0;
+            for (const RangeCount& range : statistics.bands[std::size_t(band)].ranges) {
+                if (range.count > 0)
+                    counted[rgbColour(range.colour)] += range.count;
+                ranged += range.count;
+            }
+            EXPECT_EQ(ranged, statistics.records - statistics.segments);
+            EXPECT_EQ(pointsByColour(page), counted);
+            EXPECT_NEAR(chartKilometres(page, band), statistics.distanceM / 1000.0,
+                        statistics.distanceM / 1000.0 * 1e-3);
+        }
+    }
 }
 
 } // namespace

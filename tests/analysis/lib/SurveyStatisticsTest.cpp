@@ -153,13 +153,6 @@ TEST(SurveyStatistics, RangeCountsAreTheMapsFolders) {
     }
 }
 
-TEST(SurveyStatistics, GreatCircleDistances) {
-    EXPECT_NEAR(greatCircleMetres(0, 0, 0, 1), earthRadiusM * 3.14159265358979323846 / 180, 1e-6);
-    EXPECT_EQ(greatCircleMetres(45.5, 9.25, 45.5, 9.25), 0.0);
-    // Across the antimeridian the short way round.
-    EXPECT_NEAR(greatCircleMetres(0, 179.5, 0, -179.5), greatCircleMetres(0, 0, 0, 1), 1e-6);
-}
-
 // What --stats shows of a band whose values are not all numbers (a dump with a divisor of 0
 // gives infinities, and NaN where the count is 0 too): the figures are those of the finite
 // values, and non_finite says how many were left out. Limit 2.

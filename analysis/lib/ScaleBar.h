@@ -6,6 +6,8 @@ namespace kestrova {
 struct ScaleBar {
     double metres = 0.0;
     double pixels = 0.0;
+    // Decimals that write metres exactly (0.5 m needs one).
+    int decimals = 0;
 
     // The longest round length not wider than wantedPixels at metresPerPixel; none (zero)
     // for a scale that is not a positive number.
