@@ -3,6 +3,7 @@
 #include "CommandExchange.h"
 #include "FileDialogs.h"
 #include "FtdiPort.h"
+#include "InstrumentProtocol.h"
 #include "LinkReader.h"
 #include "MemoryDump.h"
 #include "MessageBoxes.h"
@@ -31,9 +32,6 @@ namespace kestrova {
 // qualified name that tr() would use.
 
 namespace {
-
-// The instrument answers it with its whole memory, raw.
-constexpr char memoryReadCommand[] = "#BM?MBR*";
 
 std::string_view bytesOf(const QByteArray& bytes) {
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -152,7 +150,7 @@ bool DialogExport::downloadMemory(LoggedTrack& track) {
     }
     if (port_) {
         port_->discardInput();
-        port_->writeText(memoryReadCommand);
+        port_->writeText(protocol::readMemory.text);
     }
     const QByteArray received = readMemoryDump();
     bool stored = dump.write(received) == received.size();
