@@ -299,6 +299,28 @@ void InstrumentSession::checkLink() {
     emit converterBack();
 }
 
+MemoryDownload InstrumentSession::downloadMemory() {
+    if (port_) {
+        port_->discardInput();
+        port_->writeText(protocol::readMemory.text);
+    }
+    // The deadline runs from the start and is not moved by arriving data: the instrument
+    // gets its time to begin, after which silence ends the download.
+    MemoryDownload download;
+    const LinkReader::Result end = LinkReader(port_.get(), *clock_)
+                                       .wait(
+                                           [this, &download](const QByteArray& chunk) {
+                                               download.bytes.append(chunk);
+                                               emit memoryDownloadProgress(download.bytes.size());
+                                               return false;
+                                           },
+                                           {timings.downloadPollMs, timings.downloadDeadlineMs});
+    download.emptyPollsAtEnd = end.emptyPolls;
+    qDebug().noquote() << "Memory dump," << download.bytes.size()
+                       << "bytes:" << download.bytes.toHex(' ');
+    return download;
+}
+
 QString InstrumentSession::takeUnfinishedBlock() {
     QString text;
     text.swap(unfinishedBlock_);
