@@ -3,14 +3,12 @@
 #include "CsvWriter.h"
 #include "GeoJsonWriter.h"
 #include "GpxWriter.h"
-#include "InputBytes.h"
-#include "InputKind.h"
 #include "KmlWriter.h"
 #include "KmzWriter.h"
-#include "LoggedTextParser.h"
 #include "MemoryDump.h"
 #include "OutputFiles.h"
 #include "SafeText.h"
+#include "SurveyReader.h"
 #include "SurveyReport.h"
 #include "SurveyStatistics.h"
 #include "XmlOutput.h"
@@ -263,23 +261,25 @@ private:
     std::thread thread_;
 };
 
-constexpr std::size_t chunkSize = std::size_t(1) << 20;
-constexpr std::size_t headSize = inputKindHeadSize;
-
 // What a user should know when nothing could be exported, or when the input is not the
 // kind of file it was read as.
-void warnAboutKind(const ExportOptions& options, const std::string& shownInput,
-                   const std::string& head, std::size_t inputBytes, std::size_t points,
-                   std::ostream& err) {
-    if (!options.dump && points == 0 && looksLikeMemoryDump(head)) {
+void warnAboutKind(const SurveyRead& read, const std::string& shownInput, std::ostream& err) {
+    switch (read.note) {
+    case SurveyRead::KindNote::DumpReadAsText:
         err << "kestrova-export: warning: " << shownInput
             << " looks like an instrument memory dump: read it with --dump\n";
-    } else if (options.dump && !looksLikeMemoryDump(head) && looksLikeLoggedText(head)) {
+        break;
+    case SurveyRead::KindNote::TextReadAsDump:
         err << "kestrova-export: warning: " << shownInput
             << " looks like a logged-data text (a session log), not a memory dump: read it "
                "without --dump\n";
-    } else if (inputBytes == 0) {
+        break;
+    case SurveyRead::KindNote::Empty:
         err << "kestrova-export: warning: " << shownInput << " is empty\n";
+        break;
+    case SurveyRead::KindNote::None:
+    case SurveyRead::KindNote::NeitherKind: // the warnings on what it holds say enough
+        break;
     }
 }
 
@@ -731,42 +731,19 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     }
 
     progress.start("reading " + shownInput);
-    std::string head;
-    std::size_t inputBytes = 0;
-    LoggedTrack track;
+    // --dump is the user's word on what the input is: it is read so, whatever it holds.
+    SurveyReader reader(options.dump ? ReadAs::MemoryDump : ReadAs::LoggedText, sizeHint);
+    SurveyRead read;
     bool readFailed = false;
-    if (options.dump) {
-        std::optional<std::string> bytes = readAllBytes(in);
-        readFailed = !bytes;
-        if (bytes) {
-            inputBytes = bytes->size();
-            head = bytes->substr(0, headSize);
-            track = fromMemoryDump(std::string_view(*bytes));
-        }
-    } else {
-        // Read in pieces: the text is never held whole.
-        TextTrackReader reader(sizeHint);
-        std::string chunk(chunkSize, '\0');
-        try {
-            while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
-                   in.gcount() > 0) {
-                const std::string_view piece(chunk.data(), static_cast<std::size_t>(in.gcount()));
-                inputBytes += piece.size();
-                if (head.size() < headSize)
-                    head.append(piece.substr(0, headSize - head.size()));
-                reader.feed(piece);
-                if (in.eof())
-                    break;
-            }
-            readFailed = in.bad();
-            if (!readFailed)
-                track = reader.finish();
-        } catch (const ParseError& e) {
-            progress.stop();
-            err << "kestrova-export: " << shownInput << ": line " << e.line() << ", byte "
-                << e.offset() << ": " << escapedText(e.reason()) << "\n";
-            return exitParseError;
-        }
+    try {
+        readFailed = !reader.feedAll(in);
+        if (!readFailed)
+            read = reader.finish();
+    } catch (const ParseError& e) {
+        progress.stop();
+        err << "kestrova-export: " << shownInput << ": line " << e.line() << ", byte " << e.offset()
+            << ": " << escapedText(e.reason()) << "\n";
+        return exitParseError;
     }
     progress.stop();
     if (readFailed) {
@@ -775,10 +752,9 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
         return exitInputUnreadable;
     }
 
-    std::size_t points = 0;
-    for (const MeasurementRecord& r : track.records)
-        points += r.pauseMarker ? 0 : 1;
-    warnAboutKind(options, shownInput, head, inputBytes, points, err);
+    const LoggedTrack& track = read.track;
+    const std::size_t points = read.points;
+    warnAboutKind(read, shownInput, err);
     if (points == 0)
         err << "kestrova-export: warning: no record had a valid GPS fix at a changing position; "
                "the output holds no points\n";

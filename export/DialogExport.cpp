@@ -1,9 +1,7 @@
 #include "DialogExport.h"
 
-#include "CommandExchange.h"
 #include "FileDialogs.h"
-#include "FtdiPort.h"
-#include "LinkReader.h"
+#include "InstrumentSession.h"
 #include "MemoryDump.h"
 #include "MessageBoxes.h"
 #include "SafeText.h"
@@ -14,7 +12,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -32,9 +29,6 @@ namespace kestrova {
 
 namespace {
 
-// The instrument answers it with its whole memory, raw.
-constexpr char memoryReadCommand[] = "#BM?MBR*";
-
 std::string_view bytesOf(const QByteArray& bytes) {
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
@@ -46,10 +40,10 @@ QString shown(const QString& text) {
 
 } // namespace
 
-DialogExport::DialogExport(FtdiPort* port, bool instrumentConnected, const QString& dataFolder,
-                           const AlarmLimits& limits, QWidget* parent)
+DialogExport::DialogExport(InstrumentSession* session, bool instrumentConnected,
+                           const QString& dataFolder, const AlarmLimits& limits, QWidget* parent)
     : QDialog(parent), openUrl(&QDesktopServices::openUrl),
-      ui_(std::make_unique<Ui::DialogExport>()), port_(port), dataFolder_(dataFolder),
+      ui_(std::make_unique<Ui::DialogExport>()), session_(session), dataFolder_(dataFolder),
       limits_(limits) {
     ui_->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -150,11 +144,17 @@ bool DialogExport::downloadMemory(LoggedTrack& track) {
                                    QCoreApplication::translate("DialogExport", "Open file error!"));
         return false;
     }
-    if (port_) {
-        port_->discardInput();
-        port_->writeText(memoryReadCommand);
+    // Without a session there is no instrument to ask: nothing is received.
+    MemoryDownload download;
+    if (session_) {
+        const QMetaObject::Connection progress =
+            connect(session_, &InstrumentSession::memoryDownloadProgress, this,
+                    [this] { exportProgressWindow->advance(); });
+        download = session_->downloadMemory();
+        disconnect(progress);
     }
-    const QByteArray received = readMemoryDump();
+    emptyPollsAtEnd_ = download.emptyPollsAtEnd;
+    const QByteArray& received = download.bytes;
     bool stored = dump.write(received) == received.size();
     dump.close(); // a failed flush shows here
     stored = stored && dump.error() == QFileDevice::NoError;
@@ -191,23 +191,6 @@ void DialogExport::setInstrumentFacts(std::string serialNumber, std::string prob
     serialNumber_ = std::move(serialNumber);
     probeModel_ = std::move(probeModel);
     calibrationDate_ = std::move(calibrationDate);
-}
-
-QByteArray DialogExport::readMemoryDump() {
-    // The deadline runs from the start and is not moved by arriving data: the instrument
-    // gets its time to begin, after which silence ends the download. The bytes are kept
-    // as they come, zero bytes included.
-    QByteArray received;
-    const LinkReader::Result end = LinkReader(port_, *clock_)
-                                       .wait(
-                                           [&received](const QByteArray& chunk) {
-                                               received.append(chunk);
-                                               return false;
-                                           },
-                                           {timings.downloadPollMs, timings.downloadDeadlineMs});
-    emptyPollsAtEnd_ = end.emptyPolls;
-    qDebug().noquote() << "Memory dump," << received.size() << "bytes:" << received.toHex(' ');
-    return received;
 }
 
 void DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "Clock.h"
 #include "SettingsFiles.h"
-#include "Timings.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -20,36 +18,32 @@ class QTimer;
 
 namespace kestrova {
 
-class FtdiPort;
+class InstrumentSession;
 class frmPBar;
 struct LoggedTrack;
 
-// Turns logged data into map files: the instrument's memory (downloaded over the
-// monitoring window's port) or a logged-data text file, written as GPX tracks, a KML or
-// KMZ map, GeoJSON, CSV or a report. Not modal; it stays open after an export, so that
-// the same data can be written in another format: the memory is downloaded once per
-// dialog and kept until "Download from Q470" is pressed again (a download that held no
-// record is not kept). Cancel closes it; every close emits diagClosed. While an export
-// runs (its waits process events) a close is refused: the export's own code is still on
-// the stack, and an owner that deletes closed dialogs would pull the dialog from under it.
+// Turns logged data into map files: the instrument's memory (downloaded by the
+// monitoring window's instrument session) or a logged-data text file, written as GPX
+// tracks, a KML or KMZ map, GeoJSON, CSV or a report. Not modal; it stays open after an
+// export, so that the same data can be written in another format: the memory is downloaded
+// once per dialog and kept until "Download from Q470" is pressed again (a download that
+// held no record is not kept). Cancel closes it; every close emits diagClosed. While an
+// export runs (its waits process events) a close is refused: the export's own code is
+// still on the stack, and an owner that deletes closed dialogs would pull the dialog from
+// under it.
 class DialogExport : public QDialog {
     Q_OBJECT
 
 public:
-    // port may be null when no instrument is connected; then only a text file can be
-    // exported. The port and the limits are the monitoring window's and must outlive the
-    // dialog; the limits are read when Export is pressed.
-    DialogExport(FtdiPort* port, bool instrumentConnected, const QString& dataFolder,
+    // session may be null when there is no instrument; then only a text file can be
+    // exported. The session and the limits are the monitoring window's and must outlive
+    // the dialog; the limits are read when Export is pressed.
+    DialogExport(InstrumentSession* session, bool instrumentConnected, const QString& dataFolder,
                  const AlarmLimits& limits, QWidget* parent = nullptr);
     ~DialogExport() override;
 
     // Where every download stores the instrument's memory, overwriting the last one.
     QString dumpPath() const;
-
-    // Gathers the answer to the memory read command until the link falls silent: waits up
-    // to timings.downloadDeadlineMs for the first byte, then takes bytes as long as they keep
-    // coming, and ends after the deadline at the fourth empty poll in a row.
-    QByteArray readMemoryDump();
 
     Ui::DialogExport* ui() const { return ui_.get(); }
     // True while an export runs; the dialog cannot be closed then.
@@ -59,13 +53,10 @@ public:
 
     // Shown while a download runs; a child window of this dialog.
     frmPBar* exportProgressWindow = nullptr;
-    // Steps the bar during a download; it has no parent and is deleted with the dialog.
+    // Steps the bar during a download, besides each chunk of the memory that arrives; it
+    // has no parent and is deleted with the dialog.
     QTimer* exportProgressTimer = nullptr;
 
-    // The download's timing (downloadDeadlineMs, downloadPollMs); tests shorten them.
-    Timings timings;
-    // Where the dialog reads time and waits (tests give it one they advance).
-    void useClock(Clock& clock) { clock_ = &clock; }
     // The connected instrument's serial number and its probe (model and calibration date),
     // as they answered at connection: a memory download's report states them. The
     // calibration date is the connected probe's, so it is stated only for a memory written
@@ -96,7 +87,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Clock* clock_ = &realClock();
     // The input steps; false when the export ends there.
     bool readTextFile(LoggedTrack& track);
     bool downloadMemory(LoggedTrack& track);
@@ -107,7 +97,7 @@ private:
     void warn(const QString& text);
 
     std::unique_ptr<Ui::DialogExport> ui_;
-    FtdiPort* port_;
+    InstrumentSession* session_;
     QString dataFolder_;
     const AlarmLimits& limits_;
     int emptyPollsAtEnd_ = 0;

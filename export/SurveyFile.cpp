@@ -1,9 +1,7 @@
 #include "SurveyFile.h"
 
-#include "InputKind.h"
-#include "LoggedTextParser.h"
-#include "MemoryDump.h"
 #include "SafeText.h"
+#include "SurveyReader.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -52,46 +50,32 @@ SurveyFile::Loaded SurveyFile::load(const QString& path) {
     // A folder is refused here too, with the toolkit's reason.
     if (!file.open(QIODevice::ReadOnly))
         return unreadable(file);
-    const QByteArray head = file.read(inputKindHeadSize);
-    if (file.error() != QFileDevice::NoError)
-        return unreadable(file);
-    const InputKind kind = inputKindOf(bytesOf(head));
-
-    LoggedTrack track;
-    if (kind == InputKind::MemoryDump) {
-        const QByteArray bytes = head + file.readAll();
+    SurveyReader reader(ReadAs::Content,
+                        static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
+    SurveyRead read;
+    try {
+        for (QByteArray piece; !(piece = file.read(pieceSize)).isEmpty();)
+            reader.feed(bytesOf(piece));
         if (file.error() != QFileDevice::NoError)
             return unreadable(file);
-        track = fromMemoryDump(bytesOf(bytes));
-    } else {
-        // Read as bytes: the parser takes CR LF and LF alike.
-        TextTrackReader reader(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)));
-        try {
-            reader.feed(bytesOf(head));
-            for (QByteArray piece; !(piece = file.read(pieceSize)).isEmpty();)
-                reader.feed(bytesOf(piece));
-            if (file.error() != QFileDevice::NoError)
-                return unreadable(file);
-            track = reader.finish();
-        } catch (const ParseError& e) {
-            // The export dialog's sentence, in its context, where it is translated already.
-            return failed(Failure::Malformed,
-                          QCoreApplication::translate("DialogExport",
-                                                      "%1 holds a malformed record at byte %2: %3.")
-                              .arg(name, QString::number(static_cast<qulonglong>(e.offset())),
-                                   shown(QString::fromStdString(e.reason()))));
-        }
-        // A text's probe answer may come later than the head: only a file in which the
-        // parser found none is of another kind. An empty file is a survey without data.
-        if (track.records.empty() && kind == InputKind::Unknown && track.probeName.empty() &&
-            !head.isEmpty())
-            return failed(Failure::UnknownKind,
-                          QCoreApplication::translate("SurveyFile",
-                                                      "%1 is neither a logged-data text (a "
-                                                      "session log) nor an instrument memory "
-                                                      "dump.")
-                              .arg(name));
+        read = reader.finish();
+    } catch (const ParseError& e) {
+        // The export dialog's sentence, in its context, where it is translated already.
+        return failed(Failure::Malformed,
+                      QCoreApplication::translate("DialogExport",
+                                                  "%1 holds a malformed record at byte %2: %3.")
+                          .arg(name, QString::number(static_cast<qulonglong>(e.offset())),
+                               shown(QString::fromStdString(e.reason()))));
     }
+    // An empty file is no other kind: a survey without data.
+    if (read.note == SurveyRead::KindNote::NeitherKind)
+        return failed(Failure::UnknownKind,
+                      QCoreApplication::translate("SurveyFile",
+                                                  "%1 is neither a logged-data text (a "
+                                                  "session log) nor an instrument memory "
+                                                  "dump.")
+                          .arg(name));
+    LoggedTrack& track = read.track;
     if (track.records.empty())
         return failed(Failure::NoRecords,
                       QCoreApplication::translate("SurveyFile", "%1 holds no measurement records.")

@@ -1,6 +1,7 @@
 #include "InstrumentSession.h"
 
 #include "ClockEcho.h"
+#include "InstrumentProtocol.h"
 #include "LinkReader.h"
 
 #include <QCoreApplication>
@@ -54,26 +55,26 @@ void InstrumentSession::setState(AcquisitionState state) {
 }
 
 bool InstrumentSession::disableWifi() {
-    port_->writeText("#BM$MDM0*");
+    port_->writeText(protocol::wifiOff.text);
     readAnswer();
-    port_->writeText("#BMSSWIO*");
+    port_->writeText(protocol::wifiSwitch.text);
     readAnswer();
-    port_->writeText("#BM?MDM*");
-    return readAnswer().contains(QStringLiteral("#BM MDM=0*"));
+    port_->writeText(protocol::wifiState.text);
+    return readAnswer().contains(QLatin1String(protocol::wifiIsOff));
 }
 
 QString InstrumentSession::connect(ConnectForm form) {
-    port_->writeText("#BM$MDM0*");
+    port_->writeText(protocol::wifiOff.text);
     readAnswer();
-    port_->writeText("#BM?MES*");
+    port_->writeText(protocol::measurement.text);
     setState(AcquisitionState::Stopped);
     if (exchange().pollAnswer()) {
-        port_->writeText("#BM?IDNF*");
+        port_->writeText(protocol::identity.text);
         const QString answer = readAnswer();
-        if (answer.contains(QStringLiteral("IDN=")))
+        if (answer.contains(QLatin1String(protocol::identityField)))
             identity_ = parseIdentity(answer.toStdString());
         if (form == ConnectForm::StartUp) {
-            port_->writeText("#BM?MES*");
+            port_->writeText(protocol::measurement.text);
             readAnswer();
             if (!firmwareAtLeast(identity_.firmwareVersion, startupFirmwareMinimum))
                 host_.showInformation(QCoreApplication::translate(
@@ -102,9 +103,9 @@ void InstrumentSession::forgetModel() {
 
 int InstrumentSession::identifyProbe() {
     port_->discardInput();
-    port_->writeText("#BM?PRB*");
+    port_->writeText(protocol::probe.text);
     const QString answer = readAnswer();
-    qDebug() << answer << answer.indexOf(QStringLiteral("#BM PRB="));
+    qDebug() << answer << answer.indexOf(QLatin1String(protocol::probe.answerTag));
     const ProbeAnswer probe = parseProbeAnswer(answer.toStdString());
     if (probe.result == ProbeAnswer::Result::Missing)
         return -1;
@@ -120,9 +121,9 @@ int InstrumentSession::identifyProbe() {
     probeUnit_ = probe.probeUnit;
     const ProbeMatch match = matchProbe(probeModel_);
     if (match.needsFirmware185) {
-        port_->writeText("#BM?IDNF*");
+        port_->writeText(protocol::identity.text);
         const QString identity = readAnswer();
-        if (identity.contains(QStringLiteral("#BM IDN="))) {
+        if (identity.contains(QLatin1String(protocol::identity.answerTag))) {
             const QStringList parts = identity.split(QLatin1Char(';'));
             if (parts.size() <= 2) {
                 host_.showCritical(notSupported);
@@ -144,16 +145,16 @@ int InstrumentSession::identifyProbe() {
 }
 
 bool InstrumentSession::eraseMemory() {
-    port_->writeText("#BMSEEM*");
-    if (!readAnswer().contains(QStringLiteral("EEM=OK")))
+    port_->writeText(protocol::eraseMemory.text);
+    if (!readAnswer().contains(QLatin1String(protocol::eraseDone)))
         return false;
     clock_->pauseWithEvents(timings.erasePauseMs);
-    port_->writeText("#BMSERM*");
-    return readAnswer().contains(QStringLiteral("ERM=OK"));
+    port_->writeText(protocol::confirmErase.text);
+    return readAnswer().contains(QLatin1String(protocol::eraseConfirmed));
 }
 
 void InstrumentSession::start() {
-    port_->writeText("#BMSMBSv*");
+    port_->writeText(protocol::startLogging.text);
     lastDataMs_ = clock_->monotonicMs();
     lastDataTime_ = clock_->localNow();
     setState(AcquisitionState::Running);
@@ -165,7 +166,7 @@ void InstrumentSession::resumeAfterReconnect() {
 }
 
 void InstrumentSession::pause() {
-    port_->writeText("#BMSMPA*");
+    port_->writeText(protocol::pauseLogging.text);
     setState(AcquisitionState::Paused);
 }
 
@@ -183,7 +184,7 @@ bool InstrumentSession::stop() {
         return true;
     }
     clock_->pauseWithEvents(timings.beforeStopQueryMs);
-    port_->writeText("#BM?MES*");
+    port_->writeText(protocol::measurement.text);
     // The bytes of a block the loop had begun: the rest of it comes before the answer.
     exchange().awaitAnswer(takeUnfinishedBlock());
     return true;
@@ -192,7 +193,7 @@ bool InstrumentSession::stop() {
 bool InstrumentSession::stopForClose() {
     if (state_ == AcquisitionState::Stopped)
         return false;
-    port_->writeText("#BM?MES*");
+    port_->writeText(protocol::measurement.text);
     setState(AcquisitionState::Stopped);
     exchange().awaitAnswer(takeUnfinishedBlock());
     return true;
@@ -298,6 +299,28 @@ void InstrumentSession::checkLink() {
     emit converterBack();
 }
 
+MemoryDownload InstrumentSession::downloadMemory() {
+    if (port_) {
+        port_->discardInput();
+        port_->writeText(protocol::readMemory.text);
+    }
+    // The deadline runs from the start and is not moved by arriving data: the instrument
+    // gets its time to begin, after which silence ends the download.
+    MemoryDownload download;
+    const LinkReader::Result end = LinkReader(port_.get(), *clock_)
+                                       .wait(
+                                           [this, &download](const QByteArray& chunk) {
+                                               download.bytes.append(chunk);
+                                               emit memoryDownloadProgress(download.bytes.size());
+                                               return false;
+                                           },
+                                           {timings.downloadPollMs, timings.downloadDeadlineMs});
+    download.emptyPollsAtEnd = end.emptyPolls;
+    qDebug().noquote() << "Memory dump," << download.bytes.size()
+                       << "bytes:" << download.bytes.toHex(' ');
+    return download;
+}
+
 QString InstrumentSession::takeUnfinishedBlock() {
     QString text;
     text.swap(unfinishedBlock_);
@@ -311,14 +334,14 @@ void InstrumentSession::setInstrumentClock() {
     LinkReader reader(port_.get(), *clock_);
     const auto takeWaiting = [&reader] { return LinkReader::textOf(reader.takeQueued()); };
     // Each clock command goes out in three writes: head, value, end.
-    port_->writeText("#BMSCLD ");
+    port_->writeText(protocol::setDate.text);
     port_->writeText(date.toLocal8Bit().constData());
-    port_->writeText("*");
+    port_->writeText(protocol::commandEnd);
     clock_->pauseWithEvents(timings.clockEchoMs);
     takeWaiting();
-    port_->writeText("#BMSCLT ");
+    port_->writeText(protocol::setTime.text);
     port_->writeText(time.toLocal8Bit().constData());
-    port_->writeText("*");
+    port_->writeText(protocol::commandEnd);
     clock_->pauseWithEvents(timings.clockEchoMs);
     const ClockResult result =
         checkClockEcho(takeWaiting().toStdString(), date.toStdString(), time.toStdString());

@@ -8,6 +8,7 @@
 #include "SessionLog.h"
 #include "Timings.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -46,10 +47,17 @@ struct ArrivedBlock {
     GpsClass gps = GpsClass::NoFix;
 };
 
+// What a memory download received, and how its wait ended.
+struct MemoryDownload {
+    QByteArray bytes;        // as they came, zero bytes included
+    int emptyPollsAtEnd = 0; // empty polls in a row that ended it
+};
+
 // The dialogue with the instrument, without any widget: the port and its reader, the
 // session log, the acquisition state and what the instrument said of itself and its
 // probe. It runs the connection sequence, the probe identification, the erase, Start,
-// Pause, Stop, the clock setting and the acquisition loop, and announces every block.
+// Pause, Stop, the clock setting, the acquisition loop and the memory download, and
+// announces every block.
 class InstrumentSession : public QObject {
     Q_OBJECT
 
@@ -100,6 +108,12 @@ public:
     // After converterBack(): recording goes on (Start without erase); the blocks that came
     // since the port was opened again are kept.
     void resumeAfterReconnect();
+    // Reads the instrument's whole logging memory: asks for it, then gathers the answer
+    // until the link falls silent. It waits up to timings.downloadDeadlineMs for the first
+    // byte, takes bytes as long as they keep coming, and ends after the deadline at the
+    // fourth empty poll in a row. Without a port nothing is asked and the deadline is
+    // waited out. Announces memoryDownloadProgress as the bytes come.
+    MemoryDownload downloadMemory();
 
     AcquisitionState state() const { return state_; }
     int loopDepth() const { return loopDepth_; }
@@ -124,6 +138,8 @@ signals:
     // The converter went away during the run, and is open again: the recording's blocks
     // stopped at the last one; the window asks whether to go on.
     void converterBack();
+    // A memory download received more bytes: how many so far.
+    void memoryDownloadProgress(qint64 bytesReceived);
 
 private:
     // The waits show their answers through the host and log them in this session's log.

@@ -1124,13 +1124,11 @@ void ViewerUi::on_actionAbout_triggered() {
 }
 void ViewerUi::on_pbExportData_clicked() {
     applyButtons(ControlStep::ExportOpened);
-    auto* dialog = new DialogExport(session_.port(), session_.connected(), dataFolder_, limits_);
+    auto* dialog = new DialogExport(&session_, session_.connected(), dataFolder_, limits_);
     dialog->setReportLanguage(currentLanguage_);
     if (session_.connected())
         dialog->setInstrumentFacts(session_.identity().serialNumber, session_.probeModel(),
                                    session_.calibrationDate());
-    dialog->useClock(session_.clock());
-    dialog->timings = timings;
     connect(dialog, &DialogExport::diagClosed, this, &ViewerUi::on_dialogExportData_closed);
     connect(dialog, &DialogExport::openSurveyRequested, this,
             &ViewerUi::on_actionOpenSurvey_triggered);

@@ -1,6 +1,9 @@
 #include "ClockEcho.h"
 
+#include "InstrumentProtocol.h"
+
 #include <algorithm>
+#include <string_view>
 
 namespace kestrova {
 
@@ -11,8 +14,10 @@ ClockResult checkClockEcho(const std::string& answer, const std::string& dateSen
         r.statusText = "Error, time not changed, please check the instrument connection";
         return r;
     }
-    // "#BM CLT=" is 8 characters; at most the 17 of "hh.mm.ss;dd.MM.yy" follow.
-    const std::string echo = answer.substr(0, 25).substr(std::min<std::size_t>(8, answer.size()));
+    // At most the 17 characters of "hh.mm.ss;dd.MM.yy" follow the answer's tag.
+    const std::size_t tag = std::string_view(protocol::setTime.answerTag).size();
+    const std::string echo =
+        answer.substr(0, tag + 17).substr(std::min<std::size_t>(tag, answer.size()));
     const std::size_t separator = echo.find(';');
     // An echo without both fields cannot show the clock was set.
     if (separator != std::string::npos) {

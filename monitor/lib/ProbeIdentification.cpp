@@ -1,5 +1,6 @@
 #include "ProbeIdentification.h"
 
+#include "InstrumentProtocol.h"
 #include "LooseNumber.h"
 #include "TextFields.h"
 
@@ -14,7 +15,7 @@ std::string partAt(const std::vector<std::string>& parts, std::size_t i) {
     return i < parts.size() ? parts[i] : std::string();
 }
 
-const std::string probeTag = "#BM PRB=";
+const std::string probeTag = protocol::probe.answerTag;
 
 } // namespace
 

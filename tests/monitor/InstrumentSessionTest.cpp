@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -290,4 +291,46 @@ TEST_F(InstrumentSessionTest, ALogOpenedAgainInTheSameSecondKeepsWhatItHolds) {
     EXPECT_EQ(withStop.rfind(bothConnections, 0), 0u) << withStop;
     EXPECT_NE(withStop.find("#BM MES=", bothConnections.size()), std::string::npos) << withStop;
     session.disconnect();
+}
+
+// The memory download takes every byte the instrument sends, announcing each chunk, and
+// ends once the link has fallen silent after its deadline; without a port it asks nothing
+// and waits the deadline out.
+TEST_F(InstrumentSessionTest, MemoryDownloadTakesTheMemoryUntilTheLinkFallsSilent) {
+    ASSERT_TRUE(session.openPort());
+    session.timings.downloadDeadlineMs = 1000;
+    session.timings.downloadPollMs = 100;
+    session.start();
+    clock.pauseWithEvents(3500);
+    ASSERT_TRUE(session.stopForClose());
+    const std::size_t recorded = loggedBlocks(readFile(blocks)).size();
+    ASSERT_GE(recorded, 3u);
+
+    std::vector<qint64> progress;
+    QObject::connect(&session, &InstrumentSession::memoryDownloadProgress,
+                     [&](qint64 bytes) { progress.push_back(bytes); });
+    const qint64 began = clock.monotonicMs();
+    const MemoryDownload download = session.downloadMemory();
+    // The memory comes at once: the download waits for its deadline, not a poll longer.
+    const qint64 took = clock.monotonicMs() - began;
+    EXPECT_GE(took, session.timings.downloadDeadlineMs);
+    EXPECT_LT(took, session.timings.downloadDeadlineMs + session.timings.downloadPollMs);
+    EXPECT_EQ(static_cast<std::size_t>(download.bytes.size()), 1024 + 64 * recorded);
+    EXPECT_GT(download.emptyPollsAtEnd, 2);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), download.bytes.size());
+    const std::string sent = readFile(commands);
+    EXPECT_EQ(sent.substr(sent.size() - 9), "#BM?MBR*\n") << sent;
+
+    InstrumentSession portless(host, QString::fromStdString(dir.path().string()));
+    portless.useClock(clock);
+    portless.timings.downloadDeadlineMs = 2000;
+    portless.timings.downloadPollMs = 100;
+    const qint64 silentFrom = clock.monotonicMs();
+    const MemoryDownload nothing = portless.downloadMemory();
+    EXPECT_EQ(clock.monotonicMs() - silentFrom, 2000);
+    EXPECT_TRUE(nothing.bytes.isEmpty());
+    EXPECT_EQ(nothing.emptyPollsAtEnd, 20);
+    EXPECT_TRUE(host.boxes.empty());
 }

@@ -7,6 +7,7 @@
 #include "FileBytes.h"
 #include "FileDialogs.h"
 #include "FtdiPort.h"
+#include "InstrumentSession.h"
 #include "LoggedText.h"
 #include "QtPrinters.h"
 #include "RecordedBoxes.h"
@@ -154,6 +155,15 @@ std::vector<std::string> splitFields(const std::string& text, char separator) {
 
 const char* const bands[] = {"WIDEBAND", "UMTS 2140", "GSM 1840", "GSM 940"};
 
+// The monitoring window's part that a download does not reach.
+struct SilentHost : SessionHost {
+    void showStatus(const QString&, int) override {}
+    void showWarning(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
+    void showInformation(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
+    void showCritical(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
+    void endProgram(bool) override { ADD_FAILURE() << "end of the program asked for"; }
+};
+
 class ExportDialog : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -178,36 +188,41 @@ protected:
     QString folder() const { return QString::fromStdString(dir.path().string()); }
     QString path(const std::string& name) const { return QString::fromStdString(dir.file(name)); }
 
-    std::unique_ptr<DialogExport> dialog(FtdiPort* port = nullptr, bool connected = false) {
-        auto d = std::make_unique<DialogExport>(port, connected, folder(), limits);
-        d->useClock(clock);
+    std::unique_ptr<DialogExport> dialog(InstrumentSession* with = nullptr,
+                                         bool connected = false) {
+        auto d = std::make_unique<DialogExport>(with, connected, folder(), limits);
         d->show();
         return d;
     }
-    // A port on a fresh simulated converter, opened as the monitoring window opens it.
-    std::unique_ptr<FtdiPort> simulatedPort() {
+    // A session without a port, on the test clock: an instrument that never answers.
+    InstrumentSession* portlessSession() {
+        instrument = std::make_unique<InstrumentSession>(host, folder());
+        instrument->useClock(clock);
+        return instrument.get();
+    }
+    // A session whose port is on a fresh simulated converter, opened as the monitoring
+    // window opens it.
+    InstrumentSession* simulatedSession() {
         static int serial = 0;
         set("KESTROVA_SIM_DEVICES", "FT232R USB UART=EX" + std::to_string(++serial));
         commands = dir.file("commands" + std::to_string(serial) + ".txt");
         set("KESTROVA_SIM_COMMAND_LOG", commands);
         LinkDriver driver;
         driver.libraryPath = QStringLiteral(KESTROVA_SIM_D2XX);
-        auto port = std::make_unique<FtdiPort>(driver);
-        EXPECT_EQ(port->loadLibrary(), FtdiPort::PortOk);
-        EXPECT_EQ(port->findDevice(), FtdiPort::PortOk);
-        EXPECT_EQ(port->openDevice(), FtdiPort::PortOk);
-        return port;
+        portlessSession()->createPort(driver);
+        EXPECT_TRUE(instrument->openPort());
+        return instrument.get();
     }
-    // A port on a simulated instrument that has recorded a second and a half of blocks
+    // A session on a simulated instrument that has recorded a second and a half of blocks
     // into its memory (one every 100 ms), started and stopped as the monitoring window does.
-    std::unique_ptr<FtdiPort> recordingPort() {
+    InstrumentSession* recordingSession() {
         set("KESTROVA_SIM_PERIOD", "100");
-        auto port = simulatedPort();
+        FtdiPort* port = simulatedSession()->port();
         port->writeText("#BMSMBSv*");
         clock.pauseWithEvents(1500);
         port->writeText("#BM?MES*");
         clock.pauseWithEvents(500);
-        return port;
+        return instrument.get();
     }
     TestClock& clock = windowClock();
     std::string session(const std::string& blocks) const { return test::probeAnswer + blocks; }
@@ -226,6 +241,8 @@ protected:
     std::string commands;
     std::vector<const char*> names;
     std::unique_ptr<FileDialogs> previousFiles;
+    SilentHost host;
+    std::unique_ptr<InstrumentSession> instrument;
 };
 
 } // namespace
@@ -629,7 +646,7 @@ TEST_F(ExportDialog, OnlyTheFilesThatFailedAreListed) {
 // exported points are the positions of the blocks it streamed while it logged them.
 TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
     set("KESTROVA_SIM_PERIOD", "100");
-    auto port = simulatedPort();
+    FtdiPort* port = simulatedSession()->port();
     port->writeText("#BMSMBSv*");
     std::string stream;
     auto gatherUntil = [&](const std::function<bool()>& done) {
@@ -672,9 +689,9 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
         ASSERT_TRUE(logged[i].lat != logged[i - 1].lat || logged[i].lon != logged[i - 1].lon)
             << "the vehicle moves between blocks, so no points are spread";
 
-    auto d = dialog(port.get(), true);
-    d->timings.downloadDeadlineMs = 1000;
-    d->timings.downloadPollMs = 100;
+    auto d = dialog(instrument.get(), true);
+    instrument->timings.downloadDeadlineMs = 1000;
+    instrument->timings.downloadPollMs = 100;
     d->ui()->rdToGPX->setChecked(true);
     answers = {path("drive.gpx")};
     d->ui()->pbExport->click();
@@ -696,9 +713,9 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
     }
 
     // The memory is kept: a second download gives the same points as a map.
-    auto k = dialog(port.get(), true);
-    k->timings.downloadDeadlineMs = 1000;
-    k->timings.downloadPollMs = 100;
+    auto k = dialog(instrument.get(), true);
+    instrument->timings.downloadDeadlineMs = 1000;
+    instrument->timings.downloadPollMs = 100;
     answers = {path("drive.kml")};
     k->ui()->pbExport->click();
     pugi::xml_document kml;
@@ -712,7 +729,7 @@ TEST_F(ExportDialog, DownloadExportsWhatTheInstrumentLogged) {
 // "Download from Q470" again asks the instrument again. Counted in the memory reads the
 // simulated instrument received.
 TEST_F(ExportDialog, DownloadsOnceForEveryFormatUntilAskedAgain) {
-    auto port = recordingPort();
+    recordingSession();
     const auto memoryReads = [&] {
         const std::string sent = readFile(commands);
         std::size_t n = 0;
@@ -723,9 +740,9 @@ TEST_F(ExportDialog, DownloadsOnceForEveryFormatUntilAskedAgain) {
     };
     writeFile(dir.file("survey.txt"), shortDrive());
 
-    auto d = dialog(port.get(), true);
-    d->timings.downloadDeadlineMs = 1000;
-    d->timings.downloadPollMs = 100;
+    auto d = dialog(instrument.get(), true);
+    instrument->timings.downloadDeadlineMs = 1000;
+    instrument->timings.downloadPollMs = 100;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
     const struct {
         QRadioButton* button;
@@ -791,10 +808,10 @@ TEST_F(ExportDialog, ADownloadsReportStatesTheConnectedInstrument) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.connectedProbe);
-        auto port = recordingPort();
-        auto d = dialog(port.get(), true);
-        d->timings.downloadDeadlineMs = 1000;
-        d->timings.downloadPollMs = 100;
+        recordingSession();
+        auto d = dialog(instrument.get(), true);
+        instrument->timings.downloadDeadlineMs = 1000;
+        instrument->timings.downloadPollMs = 100;
         d->setInstrumentFacts("241Q0417", c.connectedProbe, "12/11/19");
         d->openUrl = [](const QUrl&) { return true; };
         d->ui()->rdToReport->setChecked(true);
@@ -819,11 +836,11 @@ TEST_F(ExportDialog, ADownloadsReportStatesTheConnectedInstrument) {
 // dump and still goes on to the save dialog.
 TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     set("KESTROVA_SIM_SILENT_AFTER", "0");
-    auto port = simulatedPort();
+    simulatedSession();
     writeFile(dir.file("Q470Data.bin"), "an older download");
-    auto d = dialog(port.get(), true);
-    d->timings.downloadDeadlineMs = 2000;
-    d->timings.downloadPollMs = 100;
+    auto d = dialog(instrument.get(), true);
+    instrument->timings.downloadDeadlineMs = 2000;
+    instrument->timings.downloadPollMs = 100;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
 
     // Looked at when the progress timer first steps the bar (this slot is connected after
@@ -868,8 +885,9 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
     EXPECT_TRUE(sawDownload);
     // The deadline waited out, and not a poll longer: a download that ended at the third
     // empty poll would not have waited for it.
-    EXPECT_EQ(clock.monotonicMs() - began, d->timings.downloadDeadlineMs);
-    EXPECT_EQ(d->emptyPollsAtEnd(), d->timings.downloadDeadlineMs / d->timings.downloadPollMs);
+    EXPECT_EQ(clock.monotonicMs() - began, instrument->timings.downloadDeadlineMs);
+    EXPECT_EQ(d->emptyPollsAtEnd(),
+              instrument->timings.downloadDeadlineMs / instrument->timings.downloadPollMs);
     EXPECT_NE(readFile(commands).find("#BM?MBR*"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.file("Q470Data.bin")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("Q470Data.bin")), 0u);
@@ -887,8 +905,8 @@ TEST_F(ExportDialog, SilentInstrumentGivesAnEmptyDumpAfterTheDeadline) {
 
 TEST_F(ExportDialog, DumpFileThatCannotBeCreatedStopsBeforeTheCommand) {
     std::filesystem::create_directory(dir.file("Q470Data.bin"));
-    auto port = simulatedPort();
-    auto d = dialog(port.get(), true);
+    simulatedSession();
+    auto d = dialog(instrument.get(), true);
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
     d->ui()->pbExport->click();
 
@@ -908,9 +926,9 @@ TEST_F(ExportDialog, DumpFileThatCannotBeCreatedStopsBeforeTheCommand) {
 
 // The stored dump is replaced by a folder while the download runs: it cannot be read back.
 TEST_F(ExportDialog, DumpThatCannotBeReadBackIsReported) {
-    auto d = dialog(nullptr, true);
-    d->timings.downloadDeadlineMs = 300;
-    d->timings.downloadPollMs = 50;
+    auto d = dialog(portlessSession(), true);
+    instrument->timings.downloadDeadlineMs = 300;
+    instrument->timings.downloadPollMs = 50;
     QSignalSpy closed(d.get(), &DialogExport::diagClosed);
     const std::string dump = dir.file("Q470Data.bin");
     const qint64 began = clock.monotonicMs();
