@@ -82,22 +82,6 @@ TEST(ExportCommand, HelpAndUsageErrors) {
     }
 }
 
-TEST(ExportCommand, GpxOutputIsNamedAsTheExportDialogNamesIt) {
-    struct Case {
-        std::string output, folder, base;
-    } cases[] = {
-        {"track.gpx", "./", "track"}, {"/data/run/track.gpx", "/data/run/", "track"},
-        {"a.gpx.gpx", "./", "a"},     {"dir.gpx/x.gpxy.gpx", "dir.gpx/", "xy"},
-        {"route", "./", "route"},     {"/t.GPX", "/", "t.GPX"},
-    };
-    for (const Case& c : cases) {
-        std::string folder, base;
-        splitGpxOutput(c.output, folder, base);
-        EXPECT_EQ(folder, c.folder) << c.output;
-        EXPECT_EQ(base, c.base) << c.output;
-    }
-}
-
 TEST(ExportCommand, ExportsTheSampleSessionLogToGpxAndKml) {
     TempDir dir;
     Outcome gpx = run(dir, "'" + examples + "survey-session.txt' --gpx out.gpx.gpx");

@@ -218,7 +218,7 @@ TEST(SurveyWindowTest, ExportsFromTheWindowWithoutReplacingTheSurvey) {
     // The survey's own file is refused as an output.
     setFileDialogs(std::make_unique<SaveTo>(o.source));
     writeFile(o.source.toStdString(), "kept");
-    o.window.exportAs(TrackFormat::Kml);
+    o.window.exportAs(OutputFormat::Kml);
     EXPECT_EQ(readFile(o.source.toStdString()), "kept");
     setFileDialogs(std::move(previous));
 }
