@@ -62,6 +62,9 @@ WriteOutcome writeReport(const OutputJob& job) {
 
 } // namespace
 
+// A row's fields in OutputFormatRow's order: format, name; option, synopsis, usage lines;
+// dialog choice (the form's object names, "rdToKLM" spelt as it always was), label; button
+// caption; filter; suffix, file per band; uses report inputs; open-file action; open, write.
 const std::vector<OutputFormatRow>& outputFormats() {
     static const std::vector<OutputFormatRow> rows = {
         {OutputFormat::Gpx, "Gpx", "--gpx", "[--gpx OUT.gpx]",
