@@ -1,17 +1,12 @@
 #include "ExportCommand.h"
 
-#include "CsvWriter.h"
-#include "GeoJsonWriter.h"
-#include "GpxWriter.h"
-#include "KmlWriter.h"
-#include "KmzWriter.h"
 #include "MemoryDump.h"
+#include "OutputFile.h"
 #include "OutputFiles.h"
 #include "SafeText.h"
 #include "SurveyReader.h"
 #include "SurveyReport.h"
 #include "SurveyStatistics.h"
-#include "XmlOutput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,58 +42,72 @@
 
 namespace kestrova {
 
-const char* const exportUsage =
-    "Usage:\n"
-    "  kestrova-export [--dump] INPUT --gpx OUTPUT.gpx\n"
-    "  kestrova-export [--dump] INPUT --kml OUTPUT.kml [--limits WB,E2,E3,E4]\n"
-    "  kestrova-export [--dump] INPUT [--limits WB,E2,E3,E4] [--gpx OUT.gpx] [--kml OUT.kml]\n"
-    "                  [--kmz OUT.kmz] [--geojson OUT.geojson] [--csv OUT.csv]\n"
-    "                  [--report OUT.html [--sample-distance M]] [--stats] [--lang en|it]\n"
-    "\n"
-    "Exports logged survey data to GPX tracks (one file per band), a KML or KMZ map,\n"
-    "GeoJSON, CSV, a self-contained HTML report, and survey statistics; the input is\n"
-    "read once.\n"
-    "Every file is written in full under a temporary name, and the files are put in\n"
-    "place together once all are written, so a failed or interrupted export leaves a\n"
-    "previous file of the same name as it was; the messages name the files written and\n"
-    "those left as they were.\n"
-    "\n"
-    "  INPUT            a logged-data text file (a session log); with --dump, an\n"
-    "                   instrument memory dump (Q470Data.bin); - reads standard input\n"
-    "  --gpx OUTPUT.gpx writes DIR/NAME_<band>.gpx for every band, where DIR is the\n"
-    "                   folder of OUTPUT.gpx and NAME its file name without \".gpx\"\n"
-    "  --kml OUTPUT.kml writes one KML map\n"
-    "  --kmz OUTPUT.kmz writes the same map zipped (doc.kml in a KMZ archive), a small\n"
-    "                   part of its size, for long surveys\n"
-    "  --geojson F      writes the records as GeoJSON points and the route as lines\n"
-    "  --csv F          writes one CSV row per record\n"
-    "  --report F       writes a survey report as one HTML file that needs nothing else;\n"
-    "                   its times are in local time (the zone TZ names, else the\n"
-    "                   system's) beside UTC, or in UTC alone where the two are one\n"
-    "  --sample-distance M\n"
-    "                   with --report: the sample distance the survey was made with,\n"
-    "                   in metres, which the report states with its method (without\n"
-    "                   it the report says the distance is not known)\n"
-    "  --stats          prints the survey statistics as one JSON object on standard\n"
-    "                   output (the summary line then goes to standard error)\n"
-    "  --lang en|it     the report's language (default en)\n"
-    "  --limits L       the four alarm limits in band order (wideband, 2140 MHz,\n"
-    "                   1840 MHz, 940 MHz) that set the map's colour ranges and the\n"
-    "                   statistics; default 200,200,200,200\n"
-    "  --help           shows this text\n"
-    "  --               ends the options: what follows is a file name\n"
-    "\n"
-    "Exit status:\n"
-    "  0    done\n"
-    "  1    nothing to export (no point with a changing GPS position, or no known\n"
-    "       band); the files are written all the same\n"
-    "  2    usage error, an output file is the input, or two outputs are one file\n"
-    "  3    parse error in INPUT\n"
-    "  4    INPUT cannot be read\n"
-    "  5    an output file cannot be written\n"
-    "  6    out of memory\n"
-    "  129  hung up (SIGHUP), 130 interrupted (SIGINT), 131 quit (SIGQUIT),\n"
-    "       143 terminated (SIGTERM)\n";
+namespace {
+
+// The synopsis's lines are wrapped at this width, each under the first one's options.
+constexpr std::size_t synopsisWidth = 90;
+
+// The usage text names every output format of the table, in its order: its option in the
+// synopsis and its lines in the list of options.
+std::string usageText() {
+    std::string text = "Usage:\n"
+                       "  kestrova-export [--dump] INPUT --gpx OUTPUT.gpx\n"
+                       "  kestrova-export [--dump] INPUT --kml OUTPUT.kml [--limits WB,E2,E3,E4]\n";
+    std::vector<std::string> items{"[--limits WB,E2,E3,E4]"};
+    for (const OutputFormatRow& row : outputFormats())
+        items.push_back(row.synopsis);
+    items.push_back("[--stats]");
+    items.push_back("[--lang en|it]");
+    const std::string command = "  kestrova-export ";
+    std::string line = command + "[--dump] INPUT";
+    for (const std::string& item : items) {
+        if (line.size() + 1 + item.size() > synopsisWidth) {
+            text += line + "\n";
+            line = std::string(command.size(), ' ') + item;
+        } else {
+            line += " " + item;
+        }
+    }
+    text += line + "\n";
+    text += "\n"
+            "Exports logged survey data to GPX tracks (one file per band), a KML or KMZ map,\n"
+            "GeoJSON, CSV, a self-contained HTML report, and survey statistics; the input is\n"
+            "read once.\n"
+            "Every file is written in full under a temporary name, and the files are put in\n"
+            "place together once all are written, so a failed or interrupted export leaves a\n"
+            "previous file of the same name as it was; the messages name the files written and\n"
+            "those left as they were.\n"
+            "\n"
+            "  INPUT            a logged-data text file (a session log); with --dump, an\n"
+            "                   instrument memory dump (Q470Data.bin); - reads standard input\n";
+    for (const OutputFormatRow& row : outputFormats())
+        text += row.usageLines;
+    text += "  --stats          prints the survey statistics as one JSON object on standard\n"
+            "                   output (the summary line then goes to standard error)\n"
+            "  --lang en|it     the report's language (default en)\n"
+            "  --limits L       the four alarm limits in band order (wideband, 2140 MHz,\n"
+            "                   1840 MHz, 940 MHz) that set the map's colour ranges and the\n"
+            "                   statistics; default 200,200,200,200\n"
+            "  --help           shows this text\n"
+            "  --               ends the options: what follows is a file name\n"
+            "\n"
+            "Exit status:\n"
+            "  0    done\n"
+            "  1    nothing to export (no point with a changing GPS position, or no known\n"
+            "       band); the files are written all the same\n"
+            "  2    usage error, an output file is the input, or two outputs are one file\n"
+            "  3    parse error in INPUT\n"
+            "  4    INPUT cannot be read\n"
+            "  5    an output file cannot be written\n"
+            "  6    out of memory\n"
+            "  129  hung up (SIGHUP), 130 interrupted (SIGINT), 131 quit (SIGQUIT),\n"
+            "       143 terminated (SIGTERM)\n";
+    return text;
+}
+
+} // namespace
+
+const std::string exportUsage = usageText();
 
 namespace {
 
@@ -462,26 +471,9 @@ extern "C" void endOnSignal(int signalNumber) {
     std::_Exit(status);
 }
 
-std::optional<ExportOptions::Format> formatOfOption(const std::string& option) {
-    using Format = ExportOptions::Format;
-    if (option == "--gpx")
-        return Format::Gpx;
-    if (option == "--kml")
-        return Format::Kml;
-    if (option == "--kmz")
-        return Format::Kmz;
-    if (option == "--geojson")
-        return Format::GeoJson;
-    if (option == "--csv")
-        return Format::Csv;
-    if (option == "--report")
-        return Format::Report;
-    return std::nullopt;
-}
-
 } // namespace
 
-const ExportOptions::Output* ExportOptions::output(Format format) const {
+const ExportOptions::Output* ExportOptions::output(OutputFormat format) const {
     for (const Output& o : outputs)
         if (o.format == format)
             return &o;
@@ -519,18 +511,18 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
             o.help = true;
             return o;
         }
-        const auto format = formatOfOption(a);
+        const OutputFormatRow* format = outputFormatOfOption(a);
         if (a == "--dump") {
             o.dump = true;
         } else if (format) {
-            if (o.output(*format)) {
+            if (o.output(format->format)) {
                 error = "give " + a + " once";
                 return std::nullopt;
             }
             const std::string* v = value(a.c_str());
             if (!v)
                 return std::nullopt;
-            o.outputs.push_back({*format, *v});
+            o.outputs.push_back({format->format, *v});
         } else if (a == "--stats") {
             o.stats = true;
         } else if (a == "--lang") {
@@ -580,12 +572,15 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
         error = "no input file";
         return std::nullopt;
     }
-    if (o.sampleDistanceM && !o.output(ExportOptions::Format::Report)) {
+    if (o.sampleDistanceM && !o.output(OutputFormat::Report)) {
         error = "--sample-distance is stated in the report: give it with --report";
         return std::nullopt;
     }
     if (o.outputs.empty() && !o.stats) {
-        error = "no output: give --gpx, --kml, --kmz, --geojson, --csv, --report or --stats";
+        error = "no output: give ";
+        for (const OutputFormatRow& row : outputFormats())
+            error += std::string(row.option) + ", ";
+        error.replace(error.size() - 2, 2, " or --stats");
         return std::nullopt;
     }
     for (const ExportOptions::Output& out : o.outputs) {
@@ -598,18 +593,6 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
         }
     }
     return o;
-}
-
-void splitGpxOutput(const std::string& output, std::string& folder, std::string& base) {
-    const std::size_t slash = output.rfind('/');
-    if (slash == std::string::npos)
-        folder = "./";
-    else
-        folder = output.substr(0, slash + 1);
-    base = output.substr(slash == std::string::npos ? 0 : slash + 1);
-    const std::string suffix = ".gpx";
-    for (std::size_t at; (at = base.find(suffix)) != std::string::npos;)
-        base.erase(at, suffix.size());
 }
 
 namespace {
@@ -659,51 +642,44 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
         return exitOk;
     };
 
-    using Format = ExportOptions::Format;
-    // Every output but the GPX band files, whose names come with the probe.
+    // Every output but the band files, whose names come with the probe.
     std::vector<std::string> files;
     std::vector<std::string> shown;
     for (const ExportOptions::Output& o : options.outputs) {
-        if (o.format != Format::Gpx) {
+        const OutputFormatRow& row = outputFormat(o.format);
+        shown.push_back(outputFilesPattern(row, o.path));
+        if (!row.filePerBand) {
             files.push_back(o.path);
-            shown.push_back(o.path);
             continue;
         }
         std::error_code ec;
         if (std::filesystem::is_directory(o.path, ec)) {
-            err << "kestrova-export: --gpx " << escapedText(o.path)
+            err << "kestrova-export: " << row.option << " " << escapedText(o.path)
                 << " is a folder: give the name the band files are named after, such as "
-                << escapedText(o.path) << "/survey.gpx\n";
+                << escapedText(o.path) << "/survey" << row.suffix << "\n";
             return exitUsage;
         }
-        std::string folder, base;
-        splitGpxOutput(o.path, folder, base);
-        shown.push_back(folder + base + "_*.gpx");
     }
     if (const int refused = refuseClash(files))
         return refused;
     ShownOutputs shownOnSignal;
     shownOnSignal.set(shown);
 
-    // The maps' names are known now: an output that cannot be made shows before a long
-    // read.
-    std::unique_ptr<XmlOutput> kml;
-    std::unique_ptr<OutputFile> kmz;
-    const auto cannotOpen = [&](const OutputFile& output) {
-        WriteOutcome outcome;
-        outcome.failures.push_back({output.name(), output.error()});
-        reportUnwritten({output.name()}, outcome, {}, err);
-        return exitOutputUnwritable;
-    };
-    if (const ExportOptions::Output* o = options.output(Format::Kml)) {
-        kml = std::make_unique<XmlOutput>(o->path);
-        if (!kml->isOpen())
-            return cannotOpen(*kml);
-    }
-    if (const ExportOptions::Output* o = options.output(Format::Kmz)) {
-        kmz = std::make_unique<OutputFile>(o->path);
-        if (!kmz->isOpen())
-            return cannotOpen(*kmz);
+    // The names are known now: an output that its format opens beforehand (the maps)
+    // shows before a long read when it cannot be made.
+    std::vector<std::unique_ptr<OutputFile>> opened(outputFormats().size());
+    for (const OutputFormatRow& row : outputFormats()) {
+        const ExportOptions::Output* o = options.output(row.format);
+        if (!o || !row.open)
+            continue;
+        std::unique_ptr<OutputFile>& output = opened[static_cast<std::size_t>(row.format)];
+        output = row.open(o->path);
+        if (!output->isOpen()) {
+            WriteOutcome outcome;
+            outcome.failures.push_back({output->name(), output->error()});
+            reportUnwritten({output->name()}, outcome, {}, err);
+            return exitOutputUnwritable;
+        }
     }
 
     std::error_code ec;
@@ -768,15 +744,15 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     // nothing to export either, but its probe is not to blame.
     if (track.channelCount == 0 && channelCountOfProbe(track.probeName) == 0)
         err << "kestrova-export: warning: the probe \"" << probe << "\" gives no known band; "
-            << (options.output(Format::Gpx) ? "no GPX file is written, " : "")
-            << (options.output(Format::Kml) || options.output(Format::Kmz)
+            << (options.output(OutputFormat::Gpx) ? "no GPX file is written, " : "")
+            << (options.output(OutputFormat::Kml) || options.output(OutputFormat::Kmz)
                     ? "the map holds only the route, "
                     : "")
             << "no band values are exported\n";
     else if (track.channelCount == 0 && points > 0)
         err << "kestrova-export: warning: the first record fills no band value; "
-            << (options.output(Format::Gpx) ? "no GPX file is written, " : "")
-            << (options.output(Format::Kml) || options.output(Format::Kmz)
+            << (options.output(OutputFormat::Gpx) ? "no GPX file is written, " : "")
+            << (options.output(OutputFormat::Kml) || options.output(OutputFormat::Kmz)
                     ? "the map holds only the route, "
                     : "")
             << "no band values are exported\n";
@@ -785,21 +761,18 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     // Every output file, band files included, in the order the outputs are written.
     files.clear();
     for (const ExportOptions::Output& o : options.outputs) {
-        if (o.format != Format::Gpx) {
-            files.push_back(o.path);
-            continue;
-        }
-        std::string folder, base;
-        splitGpxOutput(o.path, folder, base);
-        const std::vector<std::string> names = gpxFileNames(folder, base, track);
+        const std::vector<std::string> names = outputFiles(outputFormat(o.format), o.path, track);
         files.insert(files.end(), names.begin(), names.end());
     }
     if (const int refused = refuseClash(files))
         return refused;
     shownOnSignal.set(files);
 
+    bool statisticsUsed = options.stats;
+    for (const ExportOptions::Output& o : options.outputs)
+        statisticsUsed = statisticsUsed || outputFormat(o.format).usesReportInputs;
     std::optional<SurveyStatistics> statistics;
-    if (options.stats || options.output(Format::Report))
+    if (statisticsUsed)
         statistics = surveyStatistics(track, options.limits);
     if (statistics)
         for (const BandStatistics& band : statistics->bands)
@@ -810,48 +783,24 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     // The report states the method with the sample distance given, and its times in local
     // time beside UTC.
     ReportSettings reportSettings;
-    if (options.output(Format::Report)) {
-        reportSettings.sampleDistanceM = options.sampleDistanceM;
+    reportSettings.sampleDistanceM = options.sampleDistanceM;
 #ifndef _WIN32
-        ::tzset();
-        reportSettings.localZone = systemZoneAt;
+    ::tzset();
+    reportSettings.localZone = systemZoneAt;
 #endif
-    }
     // The outputs only read the track: they are written side by side, each to a file of
     // its own that the batch holds until every one is complete.
     OutputBatch batch;
     std::vector<std::function<WriteOutcome()>> jobs;
     for (const ExportOptions::Output& o : options.outputs) {
-        switch (o.format) {
-        case Format::Gpx: {
-            std::string folder, base;
-            splitGpxOutput(o.path, folder, base);
-            jobs.push_back([&track, folder, base] { return exportGpx(folder, base, track); });
-            break;
-        }
-        case Format::Kml:
-            jobs.push_back(
-                [&] { return exportKml(*kml, track, defaultColourLevels(), options.limits); });
-            break;
-        case Format::Kmz:
-            jobs.push_back(
-                [&] { return exportKmz(*kmz, track, defaultColourLevels(), options.limits); });
-            break;
-        case Format::GeoJson:
-            jobs.push_back([&track, &o] { return exportGeoJson(o.path, track); });
-            break;
-        case Format::Csv:
-            jobs.push_back([&track, &o] { return exportCsv(o.path, track); });
-            break;
-        case Format::Report:
-            jobs.push_back([&track, &o, &statistics, &options, &reportSettings] {
-                return exportReport(o.path, track, *statistics,
-                                    options.italian ? ReportLanguage::Italian
-                                                    : ReportLanguage::English,
-                                    reportSettings);
-            });
-            break;
-        }
+        const OutputJob job{o.path,
+                            track,
+                            options.limits,
+                            statistics ? &*statistics : nullptr,
+                            options.italian ? ReportLanguage::Italian : ReportLanguage::English,
+                            reportSettings,
+                            opened[static_cast<std::size_t>(o.format)].get()};
+        jobs.push_back([job, write = outputFormat(o.format).write] { return write(job); });
     }
     progress.start(jobs.size() == 1 ? "writing"
                                     : "writing " + std::to_string(jobs.size()) + " outputs");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutputFormats.h"
+
 #include <array>
 #include <iosfwd>
 #include <optional>
@@ -13,9 +15,8 @@ namespace kestrova {
 // statistics, without the window. The input is read once for all outputs.
 struct ExportOptions {
     // In the order the outputs are written.
-    enum class Format { Gpx, Kml, Kmz, GeoJson, Csv, Report };
     struct Output {
-        Format format;
+        OutputFormat format;
         std::string path;
     };
     std::string input;
@@ -30,7 +31,7 @@ struct ExportOptions {
     std::optional<double> sampleDistanceM;
     bool help = false;
 
-    const Output* output(Format format) const;
+    const Output* output(OutputFormat format) const;
 };
 
 enum ExitStatus {
@@ -48,15 +49,12 @@ enum ExitStatus {
     exitTerminated = 143,  // SIGTERM
 };
 
-extern const char* const exportUsage;
+// Names every output format's option.
+extern const std::string exportUsage;
 
 // Parses the arguments after the program name; on failure returns nothing and sets error.
 std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>& args,
                                                   std::string& error);
-
-// The folder (ending in '/') and base name the GPX writer gets for OUTPUT.gpx: the
-// directory part and the file name with every ".gpx" removed.
-void splitGpxOutput(const std::string& output, std::string& folder, std::string& base);
 
 // Runs one export; progress (only when err is a terminal), warnings and errors go to err.
 // INPUT "-" is the standard input.

@@ -58,6 +58,18 @@ DialogExport::DialogExport(InstrumentSession* session, bool instrumentConnected,
         ui_->rdFromQ470->setEnabled(false);
         ui_->rdFromPC->setChecked(true);
     }
+    // One choice per output format: the form's own, and below them one for a format the
+    // form does not show yet.
+    for (const OutputFormatRow& row : outputFormats()) {
+        auto* choice = findChild<QRadioButton*>(QLatin1String(row.dialogChoice));
+        if (!choice) {
+            choice = new QRadioButton(ui_->groupBox_2);
+            choice->setObjectName(QLatin1String(row.dialogChoice));
+            choice->setText(QCoreApplication::translate("DialogExport", row.label));
+            ui_->verticalLayout_3->addWidget(choice);
+        }
+        formatChoices_.emplace_back(choice, row.format);
+    }
 }
 
 DialogExport::~DialogExport() {
@@ -194,15 +206,10 @@ void DialogExport::setInstrumentFacts(std::string serialNumber, std::string prob
 }
 
 void DialogExport::writeOutput(const LoggedTrack& track, const QString& input) {
-    const std::pair<QRadioButton*, TrackFormat> choices[] = {
-        {ui_->rdToGPX, TrackFormat::Gpx}, {ui_->rdToKLM, TrackFormat::Kml},
-        {ui_->rdToKMZ, TrackFormat::Kmz}, {ui_->rdToGeoJSON, TrackFormat::GeoJson},
-        {ui_->rdToCSV, TrackFormat::Csv}, {ui_->rdToReport, TrackFormat::Report},
-    };
-    TrackFormat format = TrackFormat::Kml;
-    for (const auto& [button, buttonFormat] : choices)
-        if (button->isChecked())
-            format = buttonFormat;
+    OutputFormat format = OutputFormat::Kml;
+    for (const auto& [choice, choiceFormat] : formatChoices_)
+        if (choice->isChecked())
+            format = choiceFormat;
     // Band order: wideband, 2140 MHz, 1840 MHz, 940 MHz.
     TrackExporter exporter(this, dataFolder_,
                            {limits_.wbLimit, limits_.e2Limit, limits_.e3Limit, limits_.e4Limit},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputFormats.h"
 #include "SettingsFiles.h"
 
 #include <QByteArray>
@@ -10,10 +11,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class DialogExport;
 }
+class QRadioButton;
 class QTimer;
 
 namespace kestrova {
@@ -103,6 +107,8 @@ private:
     int emptyPollsAtEnd_ = 0;
     bool waitCursor_ = false;
     bool exporting_ = false;
+    // The output choices, one per output format.
+    std::vector<std::pair<QRadioButton*, OutputFormat>> formatChoices_;
     QString inputFile_;                       // what the track being exported was read from
     std::unique_ptr<LoggedTrack> downloaded_; // the memory downloaded in this dialog
     QString reportLanguage_ = QStringLiteral("en");

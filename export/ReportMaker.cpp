@@ -14,8 +14,7 @@
 
 namespace kestrova {
 
-WriteOutcome makeReport(const std::string& path, const LoggedTrack& track,
-                        const SurveyStatistics& statistics, ReportLanguage language) {
+ReportSettings windowReportSettings(std::unique_ptr<ReportBaseMapTiles>& baseMap) {
     ReportSettings settings;
     // The settings file holds the sample distance the dialog last saved, the one in use;
     // without a data folder or a file there is none to state.
@@ -31,10 +30,15 @@ WriteOutcome makeReport(const std::string& path, const LoggedTrack& track,
         const QDateTime at = QDateTime::fromSecsSinceEpoch(utcSeconds, QTimeZone::utc());
         return LocalZone{zone.offsetFromUtc(at), zone.abbreviation(at).toStdString()};
     };
-    const std::unique_ptr<ReportBaseMapTiles> baseMap =
-        ReportBaseMapTiles::fromSetting(MapSettings::baseMap());
+    baseMap = ReportBaseMapTiles::fromSetting(MapSettings::baseMap());
     settings.baseMap = baseMap.get();
-    return exportReport(path, track, statistics, language, settings);
+    return settings;
+}
+
+WriteOutcome makeReport(const std::string& path, const LoggedTrack& track,
+                        const SurveyStatistics& statistics, ReportLanguage language) {
+    std::unique_ptr<ReportBaseMapTiles> baseMap;
+    return exportReport(path, track, statistics, language, windowReportSettings(baseMap));
 }
 
 } // namespace kestrova

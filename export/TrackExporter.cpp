@@ -1,18 +1,12 @@
 #include "TrackExporter.h"
 
-#include "CsvWriter.h"
 #include "FileDialogs.h"
-#include "GeoJsonWriter.h"
-#include "GpxWriter.h"
-#include "KmlWriter.h"
-#include "KmzWriter.h"
 #include "LoggedTrack.h"
 #include "MessageBoxes.h"
 #include "OutputFiles.h"
+#include "ReportBaseMapTiles.h"
 #include "ReportMaker.h"
 #include "SafeText.h"
-#include "SurveyReport.h"
-#include "SurveyStatistics.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -22,6 +16,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -44,24 +39,6 @@ QString shownFile(const std::string& bytes) {
     return QString::fromStdString(escapedText(name.toStdString()));
 }
 
-const char* filterOf(TrackFormat format) {
-    switch (format) {
-    case TrackFormat::Gpx:
-        return QT_TRANSLATE_NOOP("DialogExport", "GPX files (*.gpx)");
-    case TrackFormat::Kml:
-        return QT_TRANSLATE_NOOP("DialogExport", "KML files (*.kml)");
-    case TrackFormat::Kmz:
-        return QT_TRANSLATE_NOOP("DialogExport", "KMZ files (*.kmz)");
-    case TrackFormat::GeoJson:
-        return QT_TRANSLATE_NOOP("DialogExport", "GeoJSON files (*.geojson)");
-    case TrackFormat::Csv:
-        return QT_TRANSLATE_NOOP("DialogExport", "CSV files (*.csv)");
-    case TrackFormat::Report:
-        return QT_TRANSLATE_NOOP("DialogExport", "HTML reports (*.html)");
-    }
-    return "";
-}
-
 } // namespace
 
 TrackExporter::TrackExporter(QWidget* parent, QString dataFolder,
@@ -73,54 +50,30 @@ TrackExporter::TrackExporter(QWidget* parent, QString dataFolder,
         openUrl_ = &QDesktopServices::openUrl;
 }
 
-bool TrackExporter::save(const LoggedTrack& track, TrackFormat format, const QString& input) {
+bool TrackExporter::save(const LoggedTrack& track, OutputFormat format, const QString& input) {
+    const OutputFormatRow& row = outputFormat(format);
     const QString name = fileDialogs().getSaveFileName(
         parent_, QCoreApplication::translate("DialogExport", "Save File"), dataFolder_,
-        QCoreApplication::translate("DialogExport", filterOf(format)));
+        QCoreApplication::translate("DialogExport", row.filter));
     if (name.isEmpty())
         return true;
     const std::string path = fileNameBytes(name);
 
-    WriteOutcome outcome;
-    std::vector<std::string> files{path};
-    if (format == TrackFormat::Gpx) {
-        const QFileInfo chosen(name);
-        // One file per band is written beside the chosen name, named after its stem.
-        const std::string folder = fileNameBytes(chosen.path() + QLatin1Char('/'));
-        QString stem = chosen.fileName();
-        stem.remove(QStringLiteral(".gpx"), Qt::CaseSensitive);
-        const std::string base = fileNameBytes(stem);
-        files = gpxFileNames(folder, base, track);
-        for (const std::string& file : files)
-            if (refuseInputAsOutput(input, file))
-                return false;
-        outcome = exportGpx(folder, base, track);
-    } else {
-        if (refuseInputAsOutput(input, path))
+    const std::vector<std::string> files = outputFiles(row, path, track);
+    for (const std::string& file : files)
+        if (refuseInputAsOutput(input, file))
             return false;
-        switch (format) {
-        case TrackFormat::Gpx: // written above
-            break;
-        case TrackFormat::Kml:
-            outcome = exportKml(path, track, defaultColourLevels(), limits_);
-            break;
-        case TrackFormat::Kmz:
-            outcome = exportKmz(path, track, defaultColourLevels(), limits_);
-            break;
-        case TrackFormat::GeoJson:
-            outcome = exportGeoJson(path, track);
-            break;
-        case TrackFormat::Csv:
-            outcome = exportCsv(path, track);
-            break;
-        case TrackFormat::Report:
-            outcome =
-                makeReport(path, track, surveyStatistics(track, limits_),
-                           reportLanguage_ == QLatin1String("it") ? ReportLanguage::Italian
-                                                                  : ReportLanguage::English);
-            break;
-        }
-    }
+    // A report is written as the windows make it: with the settings and base map in use.
+    std::unique_ptr<ReportBaseMapTiles> baseMap;
+    const OutputJob job{path,
+                        track,
+                        limits_,
+                        nullptr,
+                        reportLanguage_ == QLatin1String("it") ? ReportLanguage::Italian
+                                                               : ReportLanguage::English,
+                        row.usesReportInputs ? windowReportSettings(baseMap) : ReportSettings(),
+                        nullptr};
+    const WriteOutcome outcome = row.write(job);
     if (outcome) {
         QStringList written;
         for (const std::string& file : files)
@@ -128,8 +81,8 @@ bool TrackExporter::save(const LoggedTrack& track, TrackFormat format, const QSt
         // The files written, and where to go on from here: their folder, or the report
         // itself in the browser.
         QStringList actions{QCoreApplication::translate("DialogExport", "Open folder")};
-        if (format == TrackFormat::Report)
-            actions << QCoreApplication::translate("DialogExport", "Open report");
+        if (row.openFileAction)
+            actions << QCoreApplication::translate("DialogExport", row.openFileAction);
         const int chosen = messageBoxes().offer(
             parent_, QStringLiteral("Kestrova"),
             QStringLiteral("Done!\n") + written.join(QLatin1Char('\n')), actions);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MeasurementRecord.h"
+#include "OutputFormats.h"
 
 #include <QString>
 #include <QUrl>
@@ -15,12 +16,11 @@ namespace kestrova {
 
 struct LoggedTrack;
 
-enum class TrackFormat { Gpx, Kml, Kmz, GeoJson, Csv, Report };
-
-// Saves a track in one export format, the way every window does it: asks for the file
-// name, refuses the file the track came from, writes, then shows "Done!" with the files
-// written (offering their folder, and a report in the browser) or the files that failed.
-// Its texts are the export dialog's, translated in its context.
+// Saves a track in one output format, the way every window does it: asks for the file
+// name with the format's filter, refuses the file the track came from, writes with the
+// format's writer, then shows "Done!" with the files written (offering their folder, and
+// the file itself where the format says so, as a report in the browser) or the files that
+// failed. Its texts are the export dialog's, translated in its context.
 class TrackExporter {
 public:
     // limits: the alarm limits in band order (wideband, 2140 MHz, 1840 MHz, 940 MHz), for
@@ -33,7 +33,7 @@ public:
     // inputFile: the file the track was read from, which no output may replace (empty when
     // there is none). False when the chosen name was refused, so the caller can let the
     // user choose again; true when the save ended (written, failed and told, or cancelled).
-    bool save(const LoggedTrack& track, TrackFormat format, const QString& inputFile);
+    bool save(const LoggedTrack& track, OutputFormat format, const QString& inputFile);
 
 private:
     // Warns and returns true when output is the input file.

@@ -5,5 +5,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lupdate -locations none -no-obsolete -no-ui-lines \
-    app link monitor limits export map survey forms \
+    app link monitor limits export formats map survey forms \
     -ts resources/lang/Lang/Q470Roamscope_en.ts resources/lang/Lang/Q470Roamscope_it.ts

@@ -83,26 +83,14 @@ SurveyWindow::SurveyWindow(LoggedTrack track, QString sourceFile,
     buttons->addStretch(1);
     exportLabel_ = new QLabel(central);
     buttons->addWidget(exportLabel_);
-    // The formats' own names stand in every language; only the report's caption is marked
-    // for translation.
-    const struct {
-        const char* name;
-        const char* caption;
-        TrackFormat format;
-    } formats[] = {
-        {"pbExportKml", "KML…", TrackFormat::Kml},
-        {"pbExportKmz", "KMZ…", TrackFormat::Kmz},
-        {"pbExportGpx", "GPX…", TrackFormat::Gpx},
-        {"pbExportGeoJson", "GeoJSON…", TrackFormat::GeoJson},
-        {"pbExportCsv", "CSV…", TrackFormat::Csv},
-        {"pbExportReport", QT_TRANSLATE_NOOP("SurveyWindow", "Report…"), TrackFormat::Report},
-    };
-    for (const auto& [name, caption, format] : formats) {
+    // One button per output format. The formats' own names stand in every language; only
+    // the report's caption is marked for translation.
+    for (const OutputFormatRow& row : outputFormats()) {
         auto* button = new QPushButton(central);
-        button->setObjectName(QLatin1String(name));
+        button->setObjectName(QStringLiteral("pbExport") + QLatin1String(row.name));
         buttons->addWidget(button);
-        exports_.emplace_back(button, caption);
-        connect(button, &QPushButton::clicked, this, [this, f = format] { exportAs(f); });
+        exports_.emplace_back(button, row.buttonCaption);
+        connect(button, &QPushButton::clicked, this, [this, f = row.format] { exportAs(f); });
     }
     layout->addLayout(buttons);
     setCentralWidget(central);
@@ -210,7 +198,7 @@ void SurveyWindow::fillStatistics() {
     table_->setHorizontalHeaderLabels(bands);
 }
 
-void SurveyWindow::exportAs(TrackFormat format) {
+void SurveyWindow::exportAs(OutputFormat format) {
     TrackExporter exporter(this, QFileInfo(sourceFile_).absolutePath(), limits_, reportLanguage_,
                            openUrl);
     exporter.save(track_, format, sourceFile_);

@@ -49,7 +49,7 @@ public:
     // statistics add it up (a pause's gap is not), so the last is the header's distance.
     const std::vector<double>& distances() const { return distanceKm_; }
 
-    void exportAs(TrackFormat format);
+    void exportAs(OutputFormat format);
     // Opens a folder or a report on the desktop (tests replace it).
     std::function<bool(const QUrl&)> openUrl;
 
@@ -77,7 +77,7 @@ private:
     QTableWidget* table_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* exportLabel_ = nullptr;
-    // The export buttons and their captions (translated only for the report).
+    // The export buttons, one per output format, and their captions.
     std::vector<std::pair<QPushButton*, const char*>> exports_;
     QPushButton* open_ = nullptr;
 };

@@ -82,19 +82,34 @@ TEST(ExportCommand, HelpAndUsageErrors) {
     }
 }
 
-TEST(ExportCommand, GpxOutputIsNamedAsTheExportDialogNamesIt) {
-    struct Case {
-        std::string output, folder, base;
-    } cases[] = {
-        {"track.gpx", "./", "track"}, {"/data/run/track.gpx", "/data/run/", "track"},
-        {"a.gpx.gpx", "./", "a"},     {"dir.gpx/x.gpxy.gpx", "dir.gpx/", "xy"},
-        {"route", "./", "route"},     {"/t.GPX", "/", "t.GPX"},
-    };
-    for (const Case& c : cases) {
-        std::string folder, base;
-        splitGpxOutput(c.output, folder, base);
-        EXPECT_EQ(folder, c.folder) << c.output;
-        EXPECT_EQ(base, c.base) << c.output;
+// Every output format is on the command line: its option parses into an output of its
+// format, once only and with a value, and the usage text and the message without an output
+// name it.
+TEST(ExportCommand, EveryOutputFormatHasItsOptionAndUsage) {
+    std::string noOutput;
+    EXPECT_FALSE(parseExportArguments({"in.txt"}, noOutput));
+    for (const OutputFormatRow& row : outputFormats()) {
+        SCOPED_TRACE(row.name);
+        const std::string option = row.option;
+        const std::string name = std::string("out") + row.suffix;
+        std::string error;
+        const auto options = parseExportArguments({"in.txt", option, name}, error);
+        ASSERT_TRUE(options) << error;
+        ASSERT_EQ(options->outputs.size(), 1u);
+        EXPECT_EQ(options->outputs[0].format, row.format);
+        EXPECT_EQ(options->outputs[0].path, name);
+        EXPECT_EQ(options->output(row.format), &options->outputs[0]);
+
+        EXPECT_FALSE(parseExportArguments({"in.txt", option, name, option, "b" + name}, error));
+        EXPECT_EQ(error, "give " + option + " once");
+        EXPECT_FALSE(parseExportArguments({"in.txt", option}, error));
+        EXPECT_EQ(error, option + " needs a value");
+
+        EXPECT_NE(exportUsage.find(row.synopsis), std::string::npos);
+        EXPECT_NE(exportUsage.find(row.usageLines), std::string::npos);
+        EXPECT_TRUE(noOutput.find(" " + option + ",") != std::string::npos ||
+                    noOutput.find(" " + option + " or") != std::string::npos)
+            << noOutput;
     }
 }
 

@@ -95,26 +95,26 @@ protected:
 // reach the map's ranges and the language the report.
 TEST_F(TrackExporterTest, WritesEveryFormat) {
     const struct {
-        TrackFormat format;
+        OutputFormat format;
         const char* chosen;
         const char* filter;
         std::vector<std::string> files;
         std::vector<std::string> actions;
     } cases[] = {
-        {TrackFormat::Gpx,
+        {OutputFormat::Gpx,
          "track.gpx",
          "GPX files (*.gpx)",
          {"track_WIDEBAND.gpx", "track_UMTS 2140.gpx", "track_GSM 1840.gpx", "track_GSM 940.gpx"},
          {"Open folder"}},
-        {TrackFormat::Kml, "map.kml", "KML files (*.kml)", {"map.kml"}, {"Open folder"}},
-        {TrackFormat::Kmz, "map.kmz", "KMZ files (*.kmz)", {"map.kmz"}, {"Open folder"}},
-        {TrackFormat::GeoJson,
+        {OutputFormat::Kml, "map.kml", "KML files (*.kml)", {"map.kml"}, {"Open folder"}},
+        {OutputFormat::Kmz, "map.kmz", "KMZ files (*.kmz)", {"map.kmz"}, {"Open folder"}},
+        {OutputFormat::GeoJson,
          "points.geojson",
          "GeoJSON files (*.geojson)",
          {"points.geojson"},
          {"Open folder"}},
-        {TrackFormat::Csv, "rows.csv", "CSV files (*.csv)", {"rows.csv"}, {"Open folder"}},
-        {TrackFormat::Report,
+        {OutputFormat::Csv, "rows.csv", "CSV files (*.csv)", {"rows.csv"}, {"Open folder"}},
+        {OutputFormat::Report,
          "report.html",
          "HTML reports (*.html)",
          {"report.html"},
@@ -171,13 +171,13 @@ TEST_F(TrackExporterTest, DoneOpensTheFolderOrTheReport) {
     std::filesystem::create_directory(dir.file("out"));
     const struct {
         int action;
-        TrackFormat format;
+        OutputFormat format;
         const char* chosen;
         QString url;
     } cases[] = {
-        {0, TrackFormat::Gpx, "out/t.gpx", path("out")},
-        {0, TrackFormat::Report, "out/r.html", path("out")},
-        {1, TrackFormat::Report, "out/r.html", path("out/r.html")},
+        {0, OutputFormat::Gpx, "out/t.gpx", path("out")},
+        {0, OutputFormat::Report, "out/r.html", path("out")},
+        {1, OutputFormat::Report, "out/r.html", path("out/r.html")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen + std::to_string(c.action));
@@ -195,13 +195,13 @@ TEST_F(TrackExporterTest, RefusesTheInputFile) {
     writeFile(dir.file("t_GSM 1840.gpx"), log);
     std::filesystem::create_symlink(dir.file("survey.txt"), dir.file("link.csv"));
     const struct {
-        TrackFormat format;
+        OutputFormat format;
         const char *input, *chosen, *refused;
     } cases[] = {
-        {TrackFormat::Kml, "survey.txt", "survey.txt", "survey.txt"},
-        {TrackFormat::Csv, "survey.txt", "link.csv", "link.csv"},
-        {TrackFormat::Report, "survey.txt", "survey.txt", "survey.txt"},
-        {TrackFormat::Gpx, "t_GSM 1840.gpx", "t.gpx", "t_GSM 1840.gpx"},
+        {OutputFormat::Kml, "survey.txt", "survey.txt", "survey.txt"},
+        {OutputFormat::Csv, "survey.txt", "link.csv", "link.csv"},
+        {OutputFormat::Report, "survey.txt", "survey.txt", "survey.txt"},
+        {OutputFormat::Gpx, "t_GSM 1840.gpx", "t.gpx", "t_GSM 1840.gpx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -220,7 +220,7 @@ TEST_F(TrackExporterTest, RefusesTheInputFile) {
     // Without an input file any name may be used.
     boxes.clear();
     answers = {path("survey.txt")};
-    EXPECT_TRUE(exporter().save(track, TrackFormat::Kml, QString()));
+    EXPECT_TRUE(exporter().save(track, OutputFormat::Kml, QString()));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, "offer");
 }
@@ -229,12 +229,12 @@ TEST_F(TrackExporterTest, RefusesTheInputFile) {
 // the system's reason, the rest are written.
 TEST_F(TrackExporterTest, CancelledAndUnwritableSaves) {
     answers = {QString()};
-    EXPECT_TRUE(exporter().save(track, TrackFormat::Kml, path("survey.txt")));
+    EXPECT_TRUE(exporter().save(track, OutputFormat::Kml, path("survey.txt")));
     EXPECT_TRUE(boxes.empty());
 
     std::filesystem::create_directory(dir.file("p_UMTS 2140.gpx"));
     answers = {path("p.gpx")};
-    EXPECT_TRUE(exporter().save(track, TrackFormat::Gpx, path("survey.txt")));
+    EXPECT_TRUE(exporter().save(track, OutputFormat::Gpx, path("survey.txt")));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, "warning");
     EXPECT_EQ(boxes[0].text, "Could not write:\n" + dir.file("p_UMTS 2140.gpx") +

@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -31,16 +32,21 @@ const std::array<float, channelSlots> limits{6.0f, 3.0f, 3.0f, 3.0f};
 
 class SaveTo : public FileDialogs {
 public:
-    explicit SaveTo(QString path) : path_(std::move(path)) {}
+    explicit SaveTo(QString path, QString* filter = nullptr)
+        : path_(std::move(path)), filter_(filter) {}
     QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
-    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    QString getSaveFileName(QWidget*, const QString&, const QString&,
+                            const QString& filter) override {
+        if (filter_)
+            *filter_ = filter;
         return path_;
     }
 
 private:
     QString path_;
+    QString* filter_;
 };
 
 struct Opened {
@@ -218,9 +224,35 @@ TEST(SurveyWindowTest, ExportsFromTheWindowWithoutReplacingTheSurvey) {
     // The survey's own file is refused as an output.
     setFileDialogs(std::make_unique<SaveTo>(o.source));
     writeFile(o.source.toStdString(), "kept");
-    o.window.exportAs(TrackFormat::Kml);
+    o.window.exportAs(OutputFormat::Kml);
     EXPECT_EQ(readFile(o.source.toStdString()), "kept");
     setFileDialogs(std::move(previous));
+}
+
+// One export button per output format, captioned as the format's row says, each saving the
+// survey in its format.
+TEST(SurveyWindowTest, OneExportButtonPerOutputFormat) {
+    Opened o({1.0f, 2.0f, 7.0f});
+    RecordedBoxes boxes;
+    EXPECT_EQ(
+        o.window.findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^pbExport"))).size(),
+        int(outputFormats().size()));
+    for (const OutputFormatRow& row : outputFormats()) {
+        SCOPED_TRACE(row.name);
+        auto* button =
+            o.window.findChild<QPushButton*>(QStringLiteral("pbExport") + QLatin1String(row.name));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), QCoreApplication::translate("SurveyWindow", row.buttonCaption));
+        const std::string name = o.dir.file(std::string("drive") + row.suffix);
+        QString filter;
+        auto previous =
+            setFileDialogs(std::make_unique<SaveTo>(QString::fromStdString(name), &filter));
+        button->click();
+        setFileDialogs(std::move(previous));
+        EXPECT_EQ(filter, QCoreApplication::translate("DialogExport", row.filter));
+        for (const std::string& file : outputFiles(row, name, o.window.track()))
+            EXPECT_FALSE(readFile(file).empty()) << file;
+    }
 }
 
 TEST(SurveyWindowTest, ASurveyIsReadAgainstItsProbesLimits) {

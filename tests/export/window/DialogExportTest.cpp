@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -562,6 +564,39 @@ TEST_F(ExportDialog, GeoJsonCsvAndReportOutputs) {
             EXPECT_NE(text.find("lang=\"it\""), std::string::npos);
         } else {
             EXPECT_TRUE(opened.empty()) << "OK opens nothing";
+        }
+    }
+}
+
+// Every output format is a choice of the dialog, the form's radio button for it: chosen, it
+// asks for the format's files with its filter and writes them.
+TEST_F(ExportDialog, EveryOutputFormatIsAChoice) {
+    writeFile(dir.file("survey.txt"), shortDrive());
+    for (const OutputFormatRow& row : outputFormats()) {
+        SCOPED_TRACE(row.name);
+        boxes.clear();
+        asked.clear();
+        auto d = dialog();
+        auto* choice = d->findChild<QRadioButton*>(QLatin1String(row.dialogChoice));
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->text(), QCoreApplication::translate("DialogExport", row.label));
+        EXPECT_EQ(
+            d->findChildren<QRadioButton*>(QRegularExpression(QStringLiteral("^rdTo"))).size(),
+            int(outputFormats().size()));
+        choice->setChecked(true);
+        const std::string name = std::string("out") + row.suffix;
+        answers = {path("survey.txt"), path(name)};
+        recorded.chosenAction = -1;
+        d->ui()->pbExport->click();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].filter, QCoreApplication::translate("DialogExport", row.filter));
+        ASSERT_EQ(boxes.size(), 1u);
+        const QStringList lines = QString::fromStdString(boxes[0].text).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 2) << boxes[0].text;
+        EXPECT_EQ(lines[0], "Done!");
+        for (const QString& file : lines.mid(1)) {
+            EXPECT_TRUE(file.endsWith(QLatin1String(row.suffix))) << file.toStdString();
+            EXPECT_FALSE(readFile(file.toStdString()).empty()) << file.toStdString();
         }
     }
 }

@@ -19,6 +19,10 @@ extern const char* const gpxStyleNamespace;
 WriteOutcome exportGpx(const std::string& folder, const std::string& base,
                        const LoggedTrack& track);
 
+// The folder (ending in '/') and base name of the band files for an output named OUTPUT.gpx:
+// the directory part ("./" when there is none) and the file name with every ".gpx" removed.
+void splitGpxOutput(const std::string& output, std::string& folder, std::string& base);
+
 // The file names exportGpx writes, in channel order.
 std::vector<std::string> gpxFileNames(const std::string& folder, const std::string& base,
                                       const LoggedTrack& track);

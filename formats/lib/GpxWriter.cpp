@@ -103,6 +103,18 @@ bool writeChannel(XmlOutput& out, const LoggedTrack& track, int channel) {
 
 } // namespace
 
+void splitGpxOutput(const std::string& output, std::string& folder, std::string& base) {
+    const std::size_t slash = output.rfind('/');
+    if (slash == std::string::npos)
+        folder = "./";
+    else
+        folder = output.substr(0, slash + 1);
+    base = output.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string suffix = ".gpx";
+    for (std::size_t at; (at = base.find(suffix)) != std::string::npos;)
+        base.erase(at, suffix.size());
+}
+
 std::vector<std::string> gpxFileNames(const std::string& folder, const std::string& base,
                                       const LoggedTrack& track) {
     std::vector<std::string> names;

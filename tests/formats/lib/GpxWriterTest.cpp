@@ -171,6 +171,23 @@ TEST(GpxWriterFiles, ChannelCountSelectsTheFiles) {
               1);
 }
 
+// The rule the command line and the windows name the band files by.
+TEST(GpxWriterFiles, OutputNameGivesTheFolderAndBaseOfTheBandFiles) {
+    struct Case {
+        std::string output, folder, base;
+    } cases[] = {
+        {"track.gpx", "./", "track"}, {"/data/run/track.gpx", "/data/run/", "track"},
+        {"a.gpx.gpx", "./", "a"},     {"dir.gpx/x.gpxy.gpx", "dir.gpx/", "xy"},
+        {"route", "./", "route"},     {"/t.GPX", "/", "t.GPX"},
+    };
+    for (const Case& c : cases) {
+        std::string folder, base;
+        splitGpxOutput(c.output, folder, base);
+        EXPECT_EQ(folder, c.folder) << c.output;
+        EXPECT_EQ(base, c.base) << c.output;
+    }
+}
+
 TEST(GpxWriterFiles, TrackWithoutPointsHasAnEmptySegmentAndNoWaypoints) {
     const std::string expected =
         "<gpx version=\"1.1\" creator=\" - WIDEBAND\">\n"
