@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrova {
@@ -14,45 +14,40 @@ struct MapPoint {
     std::size_t order = 0; // of adding
 };
 
-// Points of a picture cut down to one per cell of a square grid: the one with the highest
-// value, so a spike is never hidden under the lower values around it. It is the window map's
-// rule per pixel (PixelThinning), here per cell: while more cells are taken than the drawing
-// may hold, the side of a cell doubles.
+// Points of a map cut down to one per cell of a square grid: the one with the highest value,
+// so a spike is never hidden under the lower values around it. While more cells are taken
+// than the drawing may hold, four cells merge into one (the side doubles).
+//
+// The window's map keeps the highest per pixel with PixelThinning, which gives a tie to the
+// later point and thins points it is given whole. The report keeps the earlier of equal
+// values and takes a track of any length one record at a time: its cells merge as they come,
+// so its memory stays a few times maximumPoints cells. Going through PixelThinning instead
+// would mean holding every point to hand them over last first.
 class MapThinning {
 public:
-    // Cells of side cellSize from the corner of a picture width x height units large (of a
-    // picture more than 2048 cells across, cells of a 2048th of it); a point off the picture
-    // counts at its nearest edge.
-    MapThinning(double width, double height, double cellSize, std::size_t maximumPoints);
+    // Cells of side cellSize from the origin; x and y below 0 count as 0.
+    MapThinning(double cellSize, std::size_t maximumPoints);
 
-    // Values are kept as the floats the instrument logs; one that is not a finite number
-    // ranks below every finite one.
+    // A value that is not finite ranks below every finite one.
     void add(double x, double y, double value);
     // At most maximumPoints, in ascending value (ties in the order added): drawn in this
-    // order, the highest lie on top. A value that is not finite comes out as minus infinity.
+    // order, the highest lie on top.
     std::vector<MapPoint> points() const;
     // The side of a cell once points() fits.
     double cellSize() const;
-    std::size_t added() const { return added_.size(); }
+    std::size_t added() const { return added_; }
 
 private:
-    // A point as added: its number is its place among them.
-    struct Added {
-        double x, y;
-        float value;
-    };
-    struct Fit {
-        std::vector<std::uint32_t> kept; // numbers of added points
-        double cellSize = 0.0;
-    };
-    const Fit& fitted() const;
+    using Cells = std::unordered_map<std::uint64_t, MapPoint>;
+    static Cells merged(const Cells& cells);
+    Cells fitted(double& size) const;
+    std::uint64_t key(double x, double y) const;
 
-    double width_;
-    double height_;
     double baseSize_;
     std::size_t maximum_;
-    std::vector<Added> added_;
-    mutable std::optional<Fit> fit_;
+    int doublings_ = 0;
+    Cells cells_;
+    std::size_t added_ = 0;
 };
 
 } // namespace kestrova

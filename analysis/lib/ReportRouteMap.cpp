@@ -74,8 +74,7 @@ ReportRouteMap::ReportRouteMap(ReportHtml& page, const ReportTexts& texts,
                                const ReportNotation& notation, const TrackShape& shape,
                                ReportBaseMap* baseMap)
     : page_(page), html_(page.text()), t_(texts), notation_(notation), shape_(shape),
-      baseMap_(baseMap), projection_(fitted(shape)),
-      dots_(projection_.width, projection_.height, 2.0, reportMapPoints) {}
+      baseMap_(baseMap), projection_(fitted(shape)), dots_(2.0, reportMapPoints) {}
 
 void ReportRouteMap::add(const MeasurementRecord& record, double value) {
     dots_.add(projection_.x(toDecimalDegrees(record.longitude)),

@@ -19,7 +19,7 @@ std::vector<double> values(const std::vector<MapPoint>& points) {
 }
 
 TEST(MapThinning, PointsInCellsOfTheirOwnAreAllKeptLowestFirst) {
-    MapThinning map(10.0, 10.0, 2.0, 100);
+    MapThinning map(2.0, 100);
     map.add(1.0, 1.0, 5.0);
     map.add(3.0, 1.0, 1.0);
     map.add(1.0, 3.0, 3.0);
@@ -35,7 +35,7 @@ TEST(MapThinning, PointsInCellsOfTheirOwnAreAllKeptLowestFirst) {
 }
 
 TEST(MapThinning, ACellKeepsItsHighestPointTheFirstOnATie) {
-    MapThinning map(10.0, 10.0, 4.0, 100);
+    MapThinning map(4.0, 100);
     map.add(0.5, 0.5, 1.0);
     map.add(3.5, 3.5, 7.0); // the same cell
     map.add(2.0, 2.0, 7.0); // a tie: the first stays
@@ -51,7 +51,7 @@ TEST(MapThinning, ACellKeepsItsHighestPointTheFirstOnATie) {
 // Cells merged until few enough are taken: a tie between points of cells that merge still
 // goes to the first added, and the cell's side is the first doubling that fits.
 TEST(MapThinning, MergedCellsKeepTheFirstOfEqualHighestValues) {
-    MapThinning map(16.0, 16.0, 1.0, 2);
+    MapThinning map(1.0, 2);
     map.add(0.5, 0.5, 3.0);
     map.add(3.5, 3.5, 5.0);
     map.add(1.5, 2.5, 5.0); // a tie with the point before, in another cell of side 1 and 2
@@ -64,20 +64,16 @@ TEST(MapThinning, MergedCellsKeepTheFirstOfEqualHighestValues) {
     EXPECT_EQ(points[1].order, 1u);
 }
 
-TEST(MapThinning, ValuesThatAreNotNumbersRankLowestAndPlacesOffThePictureCountAtItsEdge) {
-    MapThinning map(10.0, 10.0, 1.0, 100);
+TEST(MapThinning, ValuesThatAreNotNumbersRankLowestAndNegativePlacesCountAsZero) {
+    MapThinning map(1.0, 100);
     map.add(-3.0, -3.0, std::numeric_limits<double>::quiet_NaN());
     map.add(0.5, 0.5, -100.0); // the same cell as (0, 0)
     map.add(5.5, 0.5, std::numeric_limits<double>::infinity());
-    map.add(25.0, 9.5, 1.0); // the same cell as (9, 9)
-    map.add(9.5, 9.5, -1.0);
     const std::vector<MapPoint> points = map.points();
-    ASSERT_EQ(points.size(), 3u);
+    ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].value, -std::numeric_limits<double>::infinity());
     EXPECT_EQ(points[0].x, 5.5);
     EXPECT_EQ(points[1].value, -100.0);
-    EXPECT_EQ(points[2].value, 1.0);
-    EXPECT_EQ(points[2].x, 25.0);
 }
 
 // A grid of 100 x 100 cells of side 1 holding the value of a bumpy surface: whatever the
@@ -85,7 +81,7 @@ TEST(MapThinning, ValuesThatAreNotNumbersRankLowestAndPlacesOffThePictureCountAt
 // and there must be one per square that holds points.
 TEST(MapThinning, MergedCellsHoldTheHighestPointOfTheirSquare) {
     for (std::size_t maximum : {20000u, 2000u, 100u, 1u}) {
-        MapThinning map(100.0, 100.0, 1.0, maximum);
+        MapThinning map(1.0, maximum);
         auto surface = [](int x, int y) { return std::fmod(x * 37.0 + y * 91.0, 101.0); };
         for (int x = 0; x < 100; ++x)
             for (int y = 0; y < 100; ++y)
@@ -110,7 +106,7 @@ TEST(MapThinning, MergedCellsHoldTheHighestPointOfTheirSquare) {
 
 TEST(MapThinning, OneSpikeAmongAMillionPointsIsKeptAndDrawnLast) {
     constexpr std::size_t count = 1000000, maximum = 2000;
-    MapThinning map(680.0, 500.0, 2.0, maximum);
+    MapThinning map(2.0, maximum);
     for (std::size_t i = 0; i < count; ++i) {
         // A route that winds over a 680 x 500 picture many times.
         const double t = double(i) * 0.001;
