@@ -121,28 +121,8 @@ void MapWidget::showTrack(const LoggedTrack& track, const std::array<float, chan
                       track.records.empty() ? UnknownUnit : track.records.front().unit, limits,
                       track.channelCount, track.bandNames);
     canvas_->setVehicleShown(false);
-    canvas_->setRecords(recordsOf(track));
+    canvas_->setRecords(MapScene::recordsOf(track));
     showDetails(-1);
-}
-
-std::vector<MapRecord> MapWidget::recordsOf(const LoggedTrack& track) {
-    std::vector<MapRecord> records;
-    records.reserve(track.records.size());
-    int segment = 0;
-    for (const MeasurementRecord& r : track.records) {
-        if (startsSegment(r)) {
-            ++segment;
-            continue;
-        }
-        MapRecord m;
-        m.latitude = toDecimalDegrees(r.latitude);
-        m.longitude = toDecimalDegrees(r.longitude);
-        m.values = r.values;
-        m.time = r.gpsTime;
-        m.segment = segment;
-        records.push_back(m);
-    }
-    return records;
 }
 
 void MapWidget::showPoint(int index) {
