@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrova {
 
@@ -30,22 +31,18 @@ constexpr int pickRadius = 8;
 // Below this many points every redraw is quick without zoom levels.
 constexpr std::size_t worthALevel = 50000;
 
+// A screen coordinate as a float in the pixel its exact value lies in: rounded to a float, a
+// value just short of a whole pixel would become that whole number, one pixel on from where
+// the zoom levels put the point (they take the pixel of the exact value), and a level would
+// then draw another point than thinning every record does.
+inline float inPixel(double exact) {
+    const float rounded = float(exact);
+    return double(rounded) > exact && rounded == std::floor(rounded)
+               ? std::nextafter(rounded, -std::numeric_limits<float>::infinity())
+               : rounded;
+}
+
 } // namespace
-
-MapScene::View MapScene::View::around(LonLat centre, int zoom, int width, int height, qreal ratio) {
-    const WorldPixel middle = WebMercator::toWorld(centre, zoom);
-    return {zoom,
-            std::floor(middle.x - width / 2.0),
-            std::floor(middle.y - height / 2.0),
-            width,
-            height,
-            ratio};
-}
-
-QPointF MapScene::View::toScreen(const WorldPixel& place) const {
-    const double scale = std::exp2(zoom);
-    return {place.x * scale - originX, place.y * scale - originY};
-}
 
 MapScene::MapScene() {
     makeColours();
@@ -69,6 +66,18 @@ std::vector<MapRecord> MapScene::recordsOf(const LoggedTrack& track) {
         records.push_back(m);
     }
     return records;
+}
+
+std::vector<std::vector<LevelRange>>
+MapScene::rangesOf(const std::string& probeName, FieldUnit unit,
+                   const std::array<float, channelSlots>& limits, int bandCount) {
+    const float minimum = minimumFieldStrength(probeName);
+    const std::string unitText = " " + unitName(unit);
+    std::vector<std::vector<LevelRange>> ranges;
+    for (int b = 0; b < std::clamp(bandCount, 0, channelSlots); ++b)
+        ranges.push_back(bandLevelRanges(defaultColourLevels(), limits[std::size_t(b)], minimum,
+                                         unitText, b + 1));
+    return ranges;
 }
 
 void MapScene::setRecords(std::vector<MapRecord> records) {
@@ -284,7 +293,7 @@ void MapScene::place(const View& view) {
     ScreenPoint last{-1e9f, -1e9f, 0.0f};
     for (std::size_t k = 0; k < candidates; ++k) {
         const std::uint32_t i = which[k];
-        const ScreenPoint p{float(placed[i].x * scale - ox), float(placed[i].y * scale - oy),
+        const ScreenPoint p{inPixel(placed[i].x * scale - ox), inPixel(placed[i].y * scale - oy),
                             values[i]};
         screen[k] = p;
         const bool shown = p.x >= 0.0f && p.x < right && p.y >= 0.0f && p.y < bottom;
@@ -338,7 +347,7 @@ void MapScene::drawNewest(QImage& image) {
     const std::size_t index = records_.size() - 1;
     candidates_.push_back(std::uint32_t(index));
     const QPointF at = view_.toScreen(placed_.back());
-    screen_.push_back({float(at.x()), float(at.y()), bandValues_.back()});
+    screen_.push_back({inPixel(at.x()), inPixel(at.y()), bandValues_.back()});
     const std::uint32_t added = std::uint32_t(screen_.size() - 1);
     const bool drawn = thinning_.add(added, screen_.back());
     {

@@ -13,8 +13,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -46,9 +49,20 @@ public:
 
         // The view of a width x height canvas around centre. The corner is a whole pixel:
         // the screen's pixels then lie on the zoom level's grid (see pixelLevel).
-        static View around(LonLat centre, int zoom, int width, int height, qreal ratio = 1.0);
+        static View around(LonLat centre, int zoom, int width, int height, qreal ratio = 1.0) {
+            const WorldPixel middle = WebMercator::toWorld(centre, zoom);
+            return {zoom,
+                    std::floor(middle.x - width / 2.0),
+                    std::floor(middle.y - height / 2.0),
+                    width,
+                    height,
+                    ratio};
+        }
         // Where a place at zoom 0 stands in the view.
-        QPointF toScreen(const WorldPixel& place) const;
+        QPointF toScreen(const WorldPixel& place) const {
+            const double scale = std::exp2(zoom);
+            return {place.x * scale - originX, place.y * scale - originY};
+        }
     };
 
     MapScene();
@@ -56,6 +70,12 @@ public:
     // The points of a track the KML map draws (a pause or a fresh start opens a new line of
     // the route and is not drawn itself), in order.
     static std::vector<MapRecord> recordsOf(const LoggedTrack& track);
+
+    // The colour ranges the KML map gives each of a probe's bands (bandCount of them), against
+    // their alarm limits.
+    static std::vector<std::vector<LevelRange>>
+    rangesOf(const std::string& probeName, FieldUnit unit,
+             const std::array<float, channelSlots>& limits, int bandCount);
 
     // The survey: replaces what the scene held.
     void setRecords(std::vector<MapRecord> records);

@@ -92,17 +92,13 @@ void MapWidget::setBaseMap(const QString& setting, const QString& cacheFolder) {
 void MapWidget::setClassification(const std::string& probeName, FieldUnit unit,
                                   const std::array<float, channelSlots>& limits, int bandCount,
                                   const std::array<std::string, channelSlots>& bandNames) {
-    bandCount = std::clamp(bandCount, 0, channelSlots);
-    const float minimum = minimumFieldStrength(probeName);
-    const std::string unitText = " " + unitName(unit);
-    std::vector<std::vector<LevelRange>> ranges;
+    std::vector<std::vector<LevelRange>> ranges =
+        MapScene::rangesOf(probeName, unit, limits, bandCount);
     QStringList names;
     std::vector<float> bandLimits;
-    for (int b = 0; b < bandCount; ++b) {
-        bandLimits.push_back(limits[std::size_t(b)]);
-        ranges.push_back(bandLevelRanges(defaultColourLevels(), limits[std::size_t(b)], minimum,
-                                         unitText, b + 1));
-        names << QString::fromStdString(bandNames[std::size_t(b)]);
+    for (std::size_t b = 0; b < ranges.size(); ++b) {
+        bandLimits.push_back(limits[b]);
+        names << QString::fromStdString(bandNames[b]);
     }
     const int shown = band_->currentIndex();
     canvas_->setRanges(std::move(ranges), names, QString::fromStdString(unitName(unit)),
