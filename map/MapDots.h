@@ -1,16 +1,19 @@
 #pragma once
 
+#include "PixelThinning.h"
+
 #include <QColor>
 #include <QImage>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kestrova {
 
-// The dots stamped for a map's points, one image per colour: far quicker than drawing
-// ellipses. Each comes with an outline, and plain for dots that overlap their neighbours,
+// The marks of a map's points. Dots are stamped, one image per colour: far quicker than
+// drawing ellipses. Each comes with an outline, and plain for dots that overlap their neighbours,
 // where an outline would darken the line they form; a plain dot of a pale fill keeps an edge
 // of its own shade, so it still shows on white (MapScene::edgeOf).
 class MapDots {
@@ -24,6 +27,14 @@ public:
         const std::vector<QImage>& set = outlined ? outlined_ : plain_;
         return set[std::min(colour, set.size() - 1)];
     }
+
+    // Small squares of the points' colours instead of dots, written straight into an image
+    // of four-byte pixels, for views too dense for dots: the points numbered indexes[i], at
+    // screen[k] in the colour colourOf[which[k]] (beyond the colours: the last one's). A pale
+    // square is ringed in its edge.
+    void drawSquares(QImage& image, const ScreenPoint* screen, const std::uint32_t* which,
+                     const std::uint8_t* colourOf, const std::uint32_t* indexes,
+                     std::size_t count) const;
 
 private:
     std::vector<QColor> colours_;

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
 
 namespace kestrova {
 
@@ -22,7 +22,6 @@ constexpr int dotRadius = MapDots::radius;
 // Beyond this many points in view the dots are drawn as small squares written straight into
 // the image: a dense overview reads the same and is drawn many times faster.
 constexpr std::size_t denseDots = 20000;
-constexpr int squareRadius = 1;
 // A fill at least this light (HSL) does not show on white by itself and is drawn with an edge.
 constexpr double paleLightness = 0.85;
 // A vertex of the route closer than this (in pixels) to the last one drawn adds nothing.
@@ -31,15 +30,19 @@ constexpr int pickRadius = 8;
 // Below this many points every redraw is quick without zoom levels.
 constexpr std::size_t worthALevel = 50000;
 
-// A screen coordinate as a float in the pixel its exact value lies in: rounded to a float, a
-// value just short of a whole pixel would become that whole number, one pixel on from where
-// the zoom levels put the point (they take the pixel of the exact value), and a level would
-// then draw another point than thinning every record does.
+// A screen coordinate as a float in the pixel its exact value lies in. Rounded to the nearest
+// float, a value just short of a whole pixel would become that whole number, one pixel on
+// from where the zoom levels put the point (they take the pixel of the exact value), and a
+// level would then draw another point than thinning every record does. Instead the double's
+// low bits, which a float cannot hold, are cut off: rounded toward zero, a coordinate in
+// view keeps its pixel, for one bitwise and in the pass over every point.
 inline float inPixel(double exact) {
-    const float rounded = float(exact);
-    return double(rounded) > exact && rounded == std::floor(rounded)
-               ? std::nextafter(rounded, -std::numeric_limits<float>::infinity())
-               : rounded;
+    std::uint64_t bits;
+    std::memcpy(&bits, &exact, sizeof bits);
+    bits &= ~((std::uint64_t(1) << 29) - 1); // a float's mantissa is 29 bits shorter
+    double cut;
+    std::memcpy(&cut, &bits, sizeof cut);
+    return float(cut);
 }
 
 } // namespace
@@ -337,7 +340,8 @@ void MapScene::draw(QImage& image) {
             drawDot(painter, k);
         return;
     }
-    drawSquares(image, drawOrder_.data(), drawOrder_.size());
+    dots_.drawSquares(image, screen_.data(), candidates_.data(), bandRanges_.data(),
+                      drawOrder_.data(), drawOrder_.size());
 }
 
 void MapScene::drawNewest(QImage& image) {
@@ -361,7 +365,7 @@ void MapScene::drawNewest(QImage& image) {
             drawDot(painter, added);
     }
     if (denseDots_ && drawn)
-        drawSquares(image, &added, 1);
+        dots_.drawSquares(image, screen_.data(), candidates_.data(), bandRanges_.data(), &added, 1);
 }
 
 std::vector<std::uint32_t> MapScene::drawnRecords() const {
@@ -453,53 +457,6 @@ void MapScene::drawDot(QPainter& painter, std::size_t index) const {
     const ScreenPoint& p = screen_[index];
     painter.drawImage(QPointF(std::floor(p.x) - dotRadius, std::floor(p.y) - dotRadius),
                       dots_.dot(bandRanges_[candidates_[index]], !crowded_));
-}
-
-void MapScene::drawSquares(QImage& image, const std::uint32_t* indexes, std::size_t count) const {
-    // Pixels of four bytes are written whole.
-    if (image.depth() != 32)
-        image = image.convertToFormat(QImage::Format_RGB32);
-    QRgb colours[256], edges[256];
-    bool edged[256];
-    for (std::size_t slot = 0; slot < 256; ++slot) {
-        const QColor fill = slot < rangeColours_.size() ? rangeColours_[slot] : unclassifiedColour;
-        const QColor edge = edgeOf(fill);
-        colours[slot] = fill.rgb();
-        edges[slot] = edge.rgb();
-        edged[slot] = edge.isValid();
-    }
-    const qreal ratio = image.devicePixelRatio();
-    const int half = int(std::ceil(squareRadius * ratio));
-    const int width = image.width(), height = image.height();
-    // Straight into the pixels (an image drawn into is not shared, so bits() copies nothing).
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    const ScreenPoint* const screen = screen_.data();
-    const std::uint8_t* const ranges = bandRanges_.data();
-    const std::uint32_t* const which = candidates_.data();
-    const int edgeWidth = std::max(1, int(ratio));
-    const auto square = [&](int cx, int cy, int reach, QRgb colour) {
-        const int left = std::max(cx - reach, 0), right = std::min(cx + reach, width - 1);
-        const int top = std::max(cy - reach, 0), bottom = std::min(cy + reach, height - 1);
-        for (int y = top; y <= bottom; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-            for (int x = left; x <= right; ++x)
-                line[x] = colour;
-        }
-    };
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::uint32_t index = indexes[k];
-        const std::uint8_t slot = ranges[which[index]];
-        // Points drawn lie on the canvas: their coordinates are not negative, and the
-        // conversion is the floor.
-        const int cx = int(screen[index].x * float(ratio));
-        const int cy = int(screen[index].y * float(ratio));
-        // A pale square gets a ring of its edge around it; the higher ranges, drawn later,
-        // cover the ring where they touch.
-        if (edged[slot])
-            square(cx, cy, half + edgeWidth, edges[slot]);
-        square(cx, cy, half, colours[slot]);
-    }
 }
 
 } // namespace kestrova

@@ -150,8 +150,6 @@ private:
     void drawRoute(QPainter& painter, std::size_t from, std::size_t to) const;
     // The point at this place of screen_ (and candidates_).
     void drawDot(QPainter& painter, std::size_t index) const;
-    // Small squares of the points' colours, written straight into the image.
-    void drawSquares(QImage& image, const std::uint32_t* indexes, std::size_t count) const;
 
     std::vector<MapRecord> records_;
     std::vector<Placed> placed_;
