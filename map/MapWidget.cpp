@@ -92,17 +92,13 @@ void MapWidget::setBaseMap(const QString& setting, const QString& cacheFolder) {
 void MapWidget::setClassification(const std::string& probeName, FieldUnit unit,
                                   const std::array<float, channelSlots>& limits, int bandCount,
                                   const std::array<std::string, channelSlots>& bandNames) {
-    bandCount = std::clamp(bandCount, 0, channelSlots);
-    const float minimum = minimumFieldStrength(probeName);
-    const std::string unitText = " " + unitName(unit);
-    std::vector<std::vector<LevelRange>> ranges;
+    std::vector<std::vector<LevelRange>> ranges =
+        MapScene::rangesOf(probeName, unit, limits, bandCount);
     QStringList names;
     std::vector<float> bandLimits;
-    for (int b = 0; b < bandCount; ++b) {
-        bandLimits.push_back(limits[std::size_t(b)]);
-        ranges.push_back(bandLevelRanges(defaultColourLevels(), limits[std::size_t(b)], minimum,
-                                         unitText, b + 1));
-        names << QString::fromStdString(bandNames[std::size_t(b)]);
+    for (std::size_t b = 0; b < ranges.size(); ++b) {
+        bandLimits.push_back(limits[b]);
+        names << QString::fromStdString(bandNames[b]);
     }
     const int shown = band_->currentIndex();
     canvas_->setRanges(std::move(ranges), names, QString::fromStdString(unitName(unit)),
@@ -121,28 +117,8 @@ void MapWidget::showTrack(const LoggedTrack& track, const std::array<float, chan
                       track.records.empty() ? UnknownUnit : track.records.front().unit, limits,
                       track.channelCount, track.bandNames);
     canvas_->setVehicleShown(false);
-    canvas_->setRecords(recordsOf(track));
+    canvas_->setRecords(MapScene::recordsOf(track));
     showDetails(-1);
-}
-
-std::vector<MapRecord> MapWidget::recordsOf(const LoggedTrack& track) {
-    std::vector<MapRecord> records;
-    records.reserve(track.records.size());
-    int segment = 0;
-    for (const MeasurementRecord& r : track.records) {
-        if (startsSegment(r)) {
-            ++segment;
-            continue;
-        }
-        MapRecord m;
-        m.latitude = toDecimalDegrees(r.latitude);
-        m.longitude = toDecimalDegrees(r.longitude);
-        m.values = r.values;
-        m.time = r.gpsTime;
-        m.segment = segment;
-        records.push_back(m);
-    }
-    return records;
 }
 
 void MapWidget::showPoint(int index) {

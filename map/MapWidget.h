@@ -44,11 +44,9 @@ public:
     void setClassification(const std::string& probeName, FieldUnit unit,
                            const std::array<float, channelSlots>& limits, int bandCount,
                            const std::array<std::string, channelSlots>& bandNames = bandNameTable);
-    // A logged survey: its points as the KML map places them, classified as it does.
+    // A logged survey: its points as the KML map places them (MapScene::recordsOf),
+    // classified as it does.
     void showTrack(const LoggedTrack& track, const std::array<float, channelSlots>& limits);
-    // The points of a track the KML map draws (a pause or a fresh start opens a new line of
-    // the route and is not drawn itself), in order.
-    static std::vector<MapRecord> recordsOf(const LoggedTrack& track);
 
     // Chooses a point as a click would, without announcing it: marked, in view, detailed.
     void showPoint(int index);

@@ -66,10 +66,21 @@ TEST(SurveyWindowTest, ShowsTheSameDriveInMapChartAndStatistics) {
     const SurveyStatistics statistics = surveyStatistics(o.window.track(), limits);
     ASSERT_EQ(statistics.records, 6u);
     ASSERT_EQ(statistics.segments, 1u);
-    // Every record is a point of the map and of the chart, but the one that opens the route:
-    // that is where the route starts.
+    // One rule gives both numbers: the statistics count the value of every record (6), the
+    // map and the chart draw every record that does not open a line of the route (5; the
+    // first fix opens it), and the statistics' ranges count those same records.
+    const std::vector<MeasurementRecord>& records = o.window.track().records;
+    const std::size_t opening =
+        std::size_t(std::count_if(records.begin(), records.end(),
+                                  [](const MeasurementRecord& r) { return startsSegment(r); }));
+    ASSERT_EQ(opening, 1u);
+    EXPECT_EQ(statistics.bands[0].count, records.size());
     const std::size_t points = o.window.map()->canvas()->records().size();
-    EXPECT_EQ(points, statistics.records - statistics.segments);
+    EXPECT_EQ(points, records.size() - opening);
+    std::size_t ranged = 0;
+    for (const RangeCount& range : statistics.bands[0].ranges)
+        ranged += range.count;
+    EXPECT_EQ(ranged, points);
     EXPECT_EQ(o.window.distances().size(), points);
     // Along the route from its start: the first point one leg of about 27 m on, the last
     // where the distance driven in the header ends, and so does the chart's axis.

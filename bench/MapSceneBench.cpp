@@ -1,29 +1,30 @@
-// Times the map widget's drawing (MapCanvas, 1280 x 800, offscreen, no base map):
-//   kestrova-map-canvas-bench [--runs N] [--points N]
+// Times the map's drawing without a window (MapScene into a 1280 x 800 image):
+//   kestrova-map-scene-bench [--runs N] [--points N]
 // Without --points it runs itself once for 100,000 and once for 600,000 points, each in a
 // process of its own, so that one size's freed memory does not flatter the next one's
 // resident set.
 //
 // For one size: a synthetic survey drive (below) is loaded with the KML map's ranges, then
-//  - memory: VmRSS of the empty canvas (drawn once: layer and thinning grid made), after
-//    making the records, after setRecords and after the first drawing;
-//  - full redraw: the layer marked stale by setView(centre, zoom) and the whole map
-//    rendered into an image of the canvas's size, at the fitted view and 3 levels in and
-//    out; also a render that keeps the layer (what every paint costs);
-//  - live point: appendRecord of the drive's next fix plus one render, and appendRecord
-//    alone, at the fitted zoom and at street level (zoom 16, where a live drive starts),
-//    with the vehicle shown. A fix that makes the view follow the vehicle redraws
-//    everything: such samples are counted and left out (they are full redraws).
-// Every figure: median, 90th percentile, best and worst of --runs (default 41) renders,
+//  - memory: VmRSS of the empty scene with its layer image (drawn once: layer and thinning
+//    grid made), after making the records, after setRecords and after the first drawing;
+//  - full redraw: the scene placed at the view, the layer filled with the base map's plain
+//    colour and the scene drawn into it, as the map widget redraws its layer, at the fitted
+//    view and 3 levels in and out;
+//  - live point: appendRecord of the drive's next fix plus drawNewest into the layer, and
+//    appendRecord alone, at the fitted zoom and at street level (zoom 16, where a live drive
+//    starts). A fix near the view's edge moves the view to it, as the map widget follows the
+//    vehicle, and redraws everything: such samples are counted and left out (they are full
+//    redraws).
+// Every figure: median, 90th percentile, best and worst of --runs (default 41) redraws,
 // ten times as many live points. One "key=value" line per figure, then a table.
 
 #include "LevelRanges.h"
-#include "MapCanvas.h"
+#include "MapScene.h"
+#include "MapView.h"
 #include "ResidentSet.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStringList>
 
@@ -44,6 +45,11 @@ namespace {
 constexpr int canvasWidth = 1280;
 constexpr int canvasHeight = 800;
 constexpr int liveZoom = 16;
+// As the map widget: the fitted view's margin and deepest zoom, and how near an edge (in parts
+// of the view) the vehicle comes before the view follows it.
+constexpr double fitMargin = 24.0;
+constexpr int deepestFit = 17;
+constexpr double followMargin = 0.2;
 constexpr double pi = 3.14159265358979323846;
 
 struct Figures {
@@ -214,23 +220,28 @@ private:
 
 // The ranges as the map widget makes them for an electric-field probe at the window's
 // default alarm limit of 6 V/m in every band.
-void setKmlRanges(MapCanvas& canvas) {
-    const std::string unitText = " " + unitName(VoltPerMetre);
-    std::vector<std::vector<LevelRange>> ranges;
-    for (int b = 0; b < channelSlots; ++b)
-        ranges.push_back(bandLevelRanges(defaultColourLevels(), 6.0f,
-                                         minimumFieldStrength("EP-645"), unitText, b + 1));
-    canvas.setRanges(std::move(ranges),
-                     {QStringLiteral("Wideband"), QStringLiteral("2140 MHz"),
-                      QStringLiteral("1840 MHz"), QStringLiteral("940 MHz")},
-                     QString::fromStdString(unitName(VoltPerMetre)));
+void setKmlRanges(MapScene& scene) {
+    scene.setRanges(MapScene::rangesOf("EP-645", VoltPerMetre, {6.0f, 6.0f, 6.0f, 6.0f}, 4),
+                    {QStringLiteral("Wideband"), QStringLiteral("2140 MHz"),
+                     QStringLiteral("1840 MHz"), QStringLiteral("940 MHz")},
+                    QString::fromStdString(unitName(VoltPerMetre)));
 }
 
-// As a paint event: a new painter on the same device every time.
-void renderInto(MapCanvas& canvas, QImage& target) {
-    QPainter painter(&target);
-    canvas.render(painter);
-}
+// The layer the map widget keeps: the scene's points over the base map, here its plain colour.
+struct Layer {
+    QImage image{canvasWidth, canvasHeight, QImage::Format_RGB32};
+    MapScene::View view;
+
+    void moveTo(LonLat centre, int zoom) {
+        view = MapScene::View::around(centre, zoom, canvasWidth, canvasHeight);
+    }
+    // In the map widget's order: the points placed, the base map, the points drawn over it.
+    void redraw(MapScene& scene) {
+        scene.place(view);
+        image.fill(QColor(0xEC, 0xEA, 0xE4));
+        scene.draw(image);
+    }
+};
 
 struct Row {
     std::string name;
@@ -255,70 +266,68 @@ void report(std::size_t points, const std::string& name, const Figures& f, int d
     rows.push_back({name, f, drawn, std::max(skipped, 0)});
 }
 
-Figures fullRedraws(MapCanvas& canvas, QImage& target, LonLat centre, int zoom, int runs) {
-    canvas.setView(centre, zoom);
-    renderInto(canvas, target);
+Figures fullRedraws(MapScene& scene, Layer& layer, LonLat centre, int zoom, int runs) {
+    layer.moveTo(centre, zoom);
+    layer.redraw(scene);
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const Clock::time_point start = Clock::now();
-        canvas.setView(centre, zoom);
-        renderInto(canvas, target);
+        layer.moveTo(centre, zoom);
+        layer.redraw(scene);
         ms.push_back(millisecondsSince(start));
     }
     return figuresOf(ms);
 }
 
 // Live points from the drive; a sample in which the view moved is left out and the layer
-// drawn again outside the clock, so the next sample starts from a layer as a paint leaves it.
-void livePoints(std::size_t points, const char* where, MapCanvas& canvas, QImage& target,
-                Drive& drive, int runs) {
-    int moves = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(&canvas, &MapCanvas::viewChanged, [&moves] { ++moves; });
-    for (bool render : {true, false}) {
+// drawn again outside the clock, so the next sample starts from a layer as a redraw leaves it.
+void livePoints(std::size_t points, const char* where, MapScene& scene, Layer& layer, Drive& drive,
+                int runs) {
+    const auto nearEdge = [&](QPointF at) {
+        return at.x() < canvasWidth * followMargin || at.x() > canvasWidth * (1 - followMargin) ||
+               at.y() < canvasHeight * followMargin || at.y() > canvasHeight * (1 - followMargin);
+    };
+    for (bool draw : {true, false}) {
         std::vector<double> ms;
         int skipped = 0;
         for (int i = 0; i < runs; ++i) {
             const MapRecord record = drive.next();
-            const int movesBefore = moves;
             const Clock::time_point start = Clock::now();
-            canvas.appendRecord(record);
-            if (render)
-                renderInto(canvas, target);
+            const std::size_t index = scene.appendRecord(record);
+            const bool moves = nearEdge(scene.screenPosition(int(index), layer.view));
+            if (draw && !moves)
+                scene.drawNewest(layer.image);
             const double took = millisecondsSince(start);
-            if (moves != movesBefore) {
+            if (moves) {
                 ++skipped;
-                renderInto(canvas, target);
+                layer.moveTo({record.longitude, record.latitude}, layer.view.zoom);
+                layer.redraw(scene);
                 continue;
             }
             ms.push_back(took);
         }
+        // Points appended alone are not in the layer yet: drawn before the next figure.
+        if (!draw)
+            layer.redraw(scene);
         const std::string name =
-            std::string(render ? "live-append-and-render-" : "live-append-only-") + where;
-        // The first point after setRecords also grows the canvas's vectors.
+            std::string(draw ? "live-append-and-draw-" : "live-append-only-") + where;
+        // The first point after setRecords also grows the scene's vectors.
         if (!ms.empty())
             std::printf("points=%zu case=%s first_point_ms=%.3f\n", points, name.c_str(),
                         ms.front());
-        report(points, name, figuresOf(ms), canvas.drawnPoints(), skipped);
+        report(points, name, figuresOf(ms), scene.drawnPoints(), skipped);
     }
-    QObject::disconnect(counting);
 }
 
 int runOne(std::size_t points, int runs) {
     using bench::residentSet;
-    QImage target(canvasWidth, canvasHeight, QImage::Format_ARGB32_Premultiplied);
-    {
-        // The bench's own image and the application's fonts, outside the canvas's figures.
-        QPainter painter(&target);
-        painter.fillRect(target.rect(), Qt::white);
-        painter.drawText(QPointF(10.0, 20.0), QStringLiteral("41.89 12.49"));
-    }
     const long atStart = residentSet().current;
-    MapCanvas canvas;
-    canvas.resize(canvasWidth, canvasHeight);
-    setKmlRanges(canvas);
-    // Fonts, the layer and the thinning grid: what the canvas holds whatever it shows.
-    renderInto(canvas, target);
+    MapScene scene;
+    setKmlRanges(scene);
+    Layer layer;
+    // The layer and the thinning grid: what the map holds whatever it shows.
+    layer.moveTo({12.5, 42.0}, 5);
+    layer.redraw(scene);
     const long empty = residentSet().current;
 
     Drive drive(1);
@@ -326,87 +335,83 @@ int runOne(std::size_t points, int runs) {
     const long made = residentSet().current;
     std::vector<int> perRange(8);
     for (const MapRecord& r : records) {
-        const int range = canvas.rangeOf(r.values[0]);
+        const int range = scene.rangeOf(r.values[0]);
         if (range >= int(perRange.size()))
             perRange.resize(std::size_t(range) + 1);
         ++perRange[std::size_t(std::max(range, 0))];
     }
     const int segments = records.back().segment + 1;
+    scene.setRecords(std::move(records));
+    // The view the map widget fits to the survey when it is set.
+    const MapView fitted = [&scene] {
+        std::vector<LonLat> places;
+        places.reserve(scene.records().size());
+        for (const MapRecord& r : scene.records())
+            places.push_back({r.longitude, r.latitude});
+        return MapView::fitting(places, canvasWidth, canvasHeight, fitMargin, 1, deepestFit);
+    }();
+    const LonLat fittedCentre = fitted.centre;
+    const int fittedZoom = int(std::floor(fitted.zoom));
 
-    canvas.setRecords(std::move(records));
     const long set = residentSet().current;
-    renderInto(canvas, target);
+    layer.moveTo(fittedCentre, fittedZoom);
+    layer.redraw(scene);
     const long drawn = residentSet().current;
-    const LonLat fittedCentre = canvas.centre();
-    const int fittedZoom = canvas.zoom();
 
-    std::printf("points=%zu canvas=%dx%d platform=%s fitted_zoom=%d centre=%.5f,%.5f "
-                "segments=%d drawn=%d sizeof_record=%zu wideband_points_per_range=",
-                points, canvas.width(), canvas.height(), qPrintable(QApplication::platformName()),
-                fittedZoom, fittedCentre.latitude, fittedCentre.longitude, segments,
-                canvas.drawnPoints(), sizeof(MapRecord));
+    std::printf("points=%zu layer=%dx%d fitted_zoom=%d centre=%.5f,%.5f segments=%d drawn=%d "
+                "sizeof_record=%zu wideband_points_per_range=",
+                points, canvasWidth, canvasHeight, fittedZoom, fittedCentre.latitude,
+                fittedCentre.longitude, segments, scene.drawnPoints(), sizeof(MapRecord));
     for (std::size_t i = 0; i < perRange.size(); ++i)
         std::printf("%s%d", i ? "," : "", perRange[i]);
     std::printf("\n");
-    std::printf("points=%zu rss_kb start=%ld empty_canvas=%ld records_made=%ld "
-                "after_setRecords=%ld after_first_render=%ld\n",
+    std::printf("points=%zu rss_kb start=%ld empty_scene=%ld records_made=%ld "
+                "after_setRecords=%ld after_first_drawing=%ld\n",
                 points, atStart, empty, made, set, drawn);
-    // Per point: the records (moved into the canvas) and what setRecords and the first
+    // Per point: the records (moved into the scene) and what setRecords and the first
     // drawing add to them.
-    std::printf("points=%zu canvas_fixed_kb=%ld records_kb=%ld setRecords_kb=%ld "
-                "first_render_kb=%ld canvas_for_points_kb=%ld bytes_per_point=%.1f\n",
+    std::printf("points=%zu scene_fixed_kb=%ld records_kb=%ld setRecords_kb=%ld "
+                "first_drawing_kb=%ld scene_for_points_kb=%ld bytes_per_point=%.1f\n",
                 points, empty - atStart, made - empty, set - made, drawn - set, drawn - empty,
                 double(drawn - empty) * 1024.0 / double(points));
     std::fflush(stdout);
 
-    // What every paint costs whatever changed: base, layer copied, overlays.
-    {
-        std::vector<double> ms;
-        for (int i = 0; i < runs; ++i) {
-            const Clock::time_point start = Clock::now();
-            renderInto(canvas, target);
-            ms.push_back(millisecondsSince(start));
-        }
-        report(points, "render-layer-kept", figuresOf(ms), canvas.drawnPoints());
-    }
     for (int step : {0, 3, -3}) {
         const int zoom = fittedZoom + step;
-        const Figures f = fullRedraws(canvas, target, fittedCentre, zoom, runs);
+        const Figures f = fullRedraws(scene, layer, fittedCentre, zoom, runs);
         report(points,
                step == 0  ? std::string("full-redraw-fitted")
                : step > 0 ? "full-redraw-zoom+3"
                           : "full-redraw-zoom-3",
-               f, canvas.drawnPoints());
+               f, scene.drawnPoints());
     }
 
     // The first redraw at a zoom after the band changed: the zoom's level (pixelLevel) is
     // made on the way; and the band switch itself with its redraw.
     {
         std::vector<double> firstVisit, bandSwitch;
+        layer.moveTo(fittedCentre, fittedZoom);
         for (int i = 0; i < std::max(runs / 4, 5); ++i) {
             Clock::time_point start = Clock::now();
-            canvas.setBand(1);
-            canvas.setView(fittedCentre, fittedZoom);
-            renderInto(canvas, target);
+            scene.setBand(1);
+            layer.redraw(scene);
             bandSwitch.push_back(millisecondsSince(start));
-            canvas.setBand(0);
+            scene.setBand(0);
             start = Clock::now();
-            canvas.setView(fittedCentre, fittedZoom);
-            renderInto(canvas, target);
+            layer.redraw(scene);
             firstVisit.push_back(millisecondsSince(start));
         }
-        report(points, "first-redraw-at-a-zoom", figuresOf(firstVisit), canvas.drawnPoints());
-        report(points, "band-switch-and-redraw", figuresOf(bandSwitch), canvas.drawnPoints());
+        report(points, "first-redraw-at-a-zoom", figuresOf(firstVisit), scene.drawnPoints());
+        report(points, "band-switch-and-redraw", figuresOf(bandSwitch), scene.drawnPoints());
     }
 
-    canvas.setVehicleShown(true);
-    canvas.setView(fittedCentre, fittedZoom);
-    renderInto(canvas, target);
-    livePoints(points, "fitted", canvas, target, drive, runs * 10);
-    const MapRecord& vehicle = canvas.records().back();
-    canvas.setView({vehicle.longitude, vehicle.latitude}, liveZoom);
-    renderInto(canvas, target);
-    livePoints(points, "zoom16", canvas, target, drive, runs * 10);
+    layer.moveTo(fittedCentre, fittedZoom);
+    layer.redraw(scene);
+    livePoints(points, "fitted", scene, layer, drive, runs * 10);
+    const MapRecord& vehicle = scene.records().back();
+    layer.moveTo({vehicle.longitude, vehicle.latitude}, liveZoom);
+    layer.redraw(scene);
+    livePoints(points, "zoom16", scene, layer, drive, runs * 10);
 
     std::printf("\n%-8s %-34s %6s %9s %9s %9s %9s %8s %6s\n", "points", "case", "runs", "median ms",
                 "p90 ms", "best ms", "worst ms", "drawn", "moved");
@@ -430,9 +435,6 @@ int main(int argc, char** argv) {
         else if (option == "--points")
             sizes.push_back(std::size_t(std::max(1L, std::atol(argv[++i]))));
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
     if (sizes.size() != 1) {
         if (sizes.empty())
             sizes = {100000, 600000};
@@ -446,6 +448,6 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     return runOne(sizes.front(), runs);
 }
