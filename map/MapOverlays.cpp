@@ -11,16 +11,6 @@
 
 namespace kestrova {
 
-namespace {
-
-QString lengthText(double metres) {
-    if (metres >= 1000.0)
-        return QString::number(metres / 1000.0, 'g', 6) + QStringLiteral(" km");
-    return QString::number(metres, 'g', 6) + QStringLiteral(" m");
-}
-
-} // namespace
-
 void MapOverlays::drawLegend(QPainter& painter, int width, const MapScene& scene, qreal ratio) {
     if (legend_.isNull())
         legend_ = legendImage(scene, painter.font(), ratio);
@@ -94,7 +84,7 @@ void MapOverlays::drawScaleBar(QPainter& painter, double metresPerPixel, int hei
     painter.setFont(font);
     const QPointF left(12.0, height - 22.0);
     const QPointF right = left + QPointF(bar.pixels, 0.0);
-    const QString label = lengthText(bar.metres);
+    const QString label = QString::fromStdString(bar.label());
     // On a pale box, so neither the grid's labels nor a base map blur it.
     const QFontMetrics metrics(font);
     const QRectF box(left.x() - 6.0, left.y() - 10.0 - metrics.height(),

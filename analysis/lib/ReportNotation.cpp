@@ -62,8 +62,6 @@ std::string isoText(long long seconds) {
            ":" + two(rest % 60) + "Z";
 }
 
-// Numbers, dates and places as the report's language writes them.
-
 std::string ReportNotation::fixed(double x, int decimals) const {
     std::string s = fixedText(x, decimals);
     std::replace(s.begin(), s.end(), '.', t.decimalSeparator);

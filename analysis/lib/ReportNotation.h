@@ -23,6 +23,7 @@ public:
 
     bool local() const { return static_cast<bool>(zone_); }
 
+    char decimalSeparator() const { return t.decimalSeparator; }
     std::string fixed(double x, int decimals) const;
 
     // A field value with the two decimals the instrument logs; a value that would read as

@@ -188,9 +188,7 @@ void ReportRouteMap::write(const LoggedTrack& track, const BandStatistics* band,
     // Scale bar, left: the longest round length up to a quarter of the width.
     const ScaleBar bar = ScaleBar::fitting(p.metresPerUnit(), p.width / 4.0);
     const double units = bar.pixels;
-    const std::string label = bar.metres >= 1000.0
-                                  ? notation_.fixed(bar.metres / 1000.0, 0) + unitSpace + "km"
-                                  : notation_.fixed(bar.metres, bar.decimals) + unitSpace + "m";
+    const std::string label = bar.label(notation_.decimalSeparator(), unitSpace);
     html_ += "<g class=\"scale\" transform=\"translate(2 ";
     appendCoordinate(html_, p.height + 22.0);
     html_ += ")\"><path d=\"M0 -6 V0 H";

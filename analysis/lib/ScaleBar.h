@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace kestrova {
 
 // A scale bar of a round length: 1, 2 or 5 times a power of ten metres.
@@ -12,6 +15,10 @@ struct ScaleBar {
     // The longest round length not wider than wantedPixels at metresPerPixel; none (zero)
     // for a scale that is not a positive number.
     static ScaleBar fitting(double metresPerPixel, double wantedPixels);
+
+    // The bar's length as every map writes it: whole kilometres from 1 km, else metres with
+    // its decimals ("2 km", "500 m", "0.5 m"), the number and the unit parted by space.
+    std::string label(char decimalSeparator = '.', std::string_view space = " ") const;
 };
 
 } // namespace kestrova

@@ -62,3 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{"NaNScale", notANumber, 100.0, 0.0, 0},
         BarCase{"InfiniteScale", infinite, 100.0, 0.0, 0}, BarCase{"NoRoom", 1.0, 0.0, 0.0, 0}),
     [](const ::testing::TestParamInfo<BarCase>& info) { return info.param.name; });
+
+TEST(ScaleBarLabel, WholeKilometresFromOneKilometreElseMetresWithTheirDecimals) {
+    struct Case {
+        double metresPerPixel;
+        char separator;
+        const char* label;
+    };
+    for (const Case& c : {Case{1.0, '.', "100 m"}, Case{10.0, '.', "1 km"},
+                          Case{156543.03392804097, '.', "10000 km"}, Case{0.01, ',', "0,5 m"},
+                          Case{0.00002, '.', "0.002 m"}}) {
+        const ScaleBar bar = ScaleBar::fitting(c.metresPerPixel, c.separator == ',' ? 50.0 : 100.0);
+        EXPECT_EQ(bar.label(c.separator), c.label) << c.metresPerPixel;
+    }
+    EXPECT_EQ(ScaleBar::fitting(20.0, 100.0).label(',', "\xC2\xA0"), "2\xC2\xA0km");
+}
