@@ -89,7 +89,7 @@ TEST_F(LiveDisplay, LampStaysOutWhateverBlinkIsPending) {
         const auto expectLampOut = [&] {
             EXPECT_EQ(w->ui()->pbGpsLed->styleSheet(), lampOff);
             for (int i = 0; i < 3; ++i) {
-                w->updateLed();
+                w->gpsLamp()->updateLed();
                 EXPECT_EQ(w->ui()->pbGpsLed->styleSheet(), lampOff) << "blink " << i;
             }
         };
@@ -98,11 +98,11 @@ TEST_F(LiveDisplay, LampStaysOutWhateverBlinkIsPending) {
             "a fix shown and the lamp lit green",
             [&] { return w->gpsState() == GpsClass::FixSentence; },
             [&] {
-                w->slotLedTimer_1s(); // the colour tick: green for the fix
-                w->updateLed();
+                w->gpsLamp()->slotLedTimer_1s(); // the colour tick: green for the fix
+                w->gpsLamp()->updateLed();
                 EXPECT_EQ(w->ui()->pbGpsLed->styleSheet(), lampGreen);
-                w->updateLed();        // its dark half
-                w->slotLedTimer_03s(); // a blink now pending
+                w->gpsLamp()->updateLed();        // its dark half
+                w->gpsLamp()->slotLedTimer_03s(); // a blink now pending
             });
         betweenBlocks(steps, *w, [&] {
             if (!disconnect) {
