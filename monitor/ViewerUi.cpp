@@ -51,6 +51,7 @@ ViewerUi::ViewerUi(const LinkOptions& options, const QString& dataFolder, QWidge
     connect(&session_, &InstrumentSession::blockArrived, this, &ViewerUi::onBlockArrived);
     connect(&session_, &InstrumentSession::stateChanged, this, &ViewerUi::onStateChanged);
     connect(&session_, &InstrumentSession::converterBack, this, &ViewerUi::onConverterBack);
+    session_.sampleDistance = [this] { return distance_.sampleDistance; };
     endProcess = [](int status) { std::exit(status); };
     systemLocaleName = [] { return QLocale::system().name(); };
     releaseFolder = QCoreApplication::applicationDirPath();
@@ -355,14 +356,13 @@ void ViewerUi::runAcquisition() {
 }
 
 void ViewerUi::onBlockArrived(const ArrivedBlock& block) {
-    if (block.battery)
-        values_->showBattery(*block.battery);
-    lamp_->show(block.gps);
-    bool shown = false;
-    if (block.gps == GpsClass::FixSentence)
-        shown = showMeasurement(block.text); // a void fix leaves the lamp at NoFix
-    strip_->blockArrived(lamp_->state() == GpsClass::FixSentence, shown);
-    liveMap_->addBlock(block);
+    const LiveReading& reading = block.reading;
+    if (reading.battery)
+        values_->showBattery(*reading.battery);
+    lamp_->show(reading.gps);
+    showReading(reading);
+    strip_->blockArrived(reading.positioned(), reading.valuesShown);
+    liveMap_->addBlock(reading);
 }
 
 void ViewerUi::onConverterBack() {
@@ -385,28 +385,16 @@ void ViewerUi::refreshStatusStrip() {
     strip_->refresh();
 }
 
-bool ViewerUi::showMeasurement(const QString& text) {
-    if (!text.contains(QStringLiteral("MES=")))
-        return false;
+void ViewerUi::showReading(const LiveReading& reading) {
+    if (!reading.valuesShown)
+        return;
     if (ui_->gbE2->title().isEmpty())
         values_->retranslateFixedCaptions();
-    int parts = 0;
-    const std::optional<MeasurementLine> line = readMeasurementLine(text.toStdString(), parts);
-    if (!line) {
-        qDebug("measValues.lenght=%d", parts);
-        return false;
-    }
-    const int alarms = values_->show(*line);
+    const int alarms = values_->show(*reading.measurement);
     for (int i = 0; i < alarms; ++i)
         soundAlarm();
-    const SpeedSupervisor::Result fix =
-        speed_.evaluate(text.toStdString(), distance_.sampleDistance);
-    // A void fix places the block nowhere: its values are shown, position and speed stay.
-    if (fix.voidFix)
-        lamp_->show(GpsClass::NoFix);
-    else
-        showFix(fix);
-    return true;
+    if (reading.fix)
+        showFix(*reading.fix);
 }
 
 void ViewerUi::clearReadings() {

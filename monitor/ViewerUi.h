@@ -57,8 +57,8 @@ public:
     void showBands(int count);
     bool eraseMemory(bool fromDeleteButton);
     void runAcquisition();
-    // True when the block's values are shown.
-    bool showMeasurement(const QString& block);
+    // The values of a block with a fix sentence, its alarms, and its position and speed.
+    void showReading(const LiveReading& reading);
     void loadLanguage(const QString& code) { languages_->loadLanguage(code); }
 
     // SessionHost: what the instrument session needs from the window.
@@ -166,7 +166,6 @@ private:
     int bandCount_ = 0;
     ProbeLimitsFile limitsFile_; // the connected probe's
     EraseProgress* eraseProgress_ = nullptr;
-    SpeedSupervisor speed_;
     AlarmTone* alarmTone_ = nullptr; // made at the first alarm
     // Children of the window: the four values, the strip, the GPS lamp, the Languages menu.
     ValuesPanel* values_ = nullptr;

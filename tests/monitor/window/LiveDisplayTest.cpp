@@ -49,9 +49,9 @@ protected:
     }
     // Two seconds of fixes at 30 knots, which the default 5 m/s sample distance forbids.
     static void showRedAndTooFast(ViewerUi& w) {
-        w.showMeasurement(redBlock("123519.00"));
-        w.showMeasurement(redBlock("123520.00"));
-        w.showMeasurement(redBlock("123521.00"));
+        showBlock(w, redBlock("123519.00"));
+        showBlock(w, redBlock("123520.00"));
+        showBlock(w, redBlock("123521.00"));
     }
     static QLabel* const* values(ViewerUi& w) {
         static QLabel* labels[4];
@@ -237,7 +237,7 @@ TEST_F(LiveDisplay, WarningMovesNothing) {
 // keep their height, and the values still fit.
 TEST_F(LiveDisplay, ValuesGrowWithTheWindowAndThePositionDoesNot) {
     auto w = connected();
-    w->showMeasurement(redBlock());
+    showBlock(*w, redBlock());
     const auto settle = [&](QSize size) {
         w->resize(size);
         for (int i = 0; i < 3; ++i) {
