@@ -54,7 +54,9 @@ std::optional<FixPlace> placeOf(const std::vector<std::string>& fields) {
         return std::nullopt;
     const std::optional<double> latitude = decimalDegrees(fields[3], 2, fields[4], "S", "N");
     const std::optional<double> longitude = decimalDegrees(fields[5], 3, fields[6], "W", "E");
-    if (!latitude || !longitude)
+    // A receiver can send more than the Earth has (99 degrees, 99 minutes): no place.
+    if (!latitude || !longitude || !(std::fabs(*latitude) <= 90.0) ||
+        !(std::fabs(*longitude) <= 180.0))
         return std::nullopt;
     FixPlace place;
     place.latitude = *latitude;

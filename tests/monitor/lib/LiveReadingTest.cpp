@@ -51,6 +51,10 @@ TEST(LiveReading, EachKindOfBlockReadsOnce) {
         {"garbage in a valid fix: shown, not placed",
          block("1.2;0.5;0.3;0.2;V/m", "3.95V", "$GPRMC,1,A,4,X,0091,Q,zz,45.0,05,,,A*00"), true,
          false, GpsClass::FixSentence, true, true, false},
+        {"a position off the Earth: shown, not placed",
+         block("1.2;0.5;0.3;0.2;V/m", "3.95V",
+               "$GPRMC,123519.00,A,9959.9999,N,1e999,E,10.0,45.0,050320,,,A*00"),
+         true, false, GpsClass::FixSentence, true, true, false},
         {"garbage", "\x01\xff;;MES;;*", false, std::nullopt, GpsClass::NoSentence, false, false,
          false},
     };
