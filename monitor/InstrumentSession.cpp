@@ -250,16 +250,14 @@ void InstrumentSession::handleBlock(QString block) {
     block.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
     log_.append(block + QStringLiteral("\r\n"));
     clock_->processEvents();
-    const std::string text = block.toStdString();
     ArrivedBlock arrived;
     arrived.text = block;
-    if (block.contains(QStringLiteral("MES="))) {
-        int parts = 0;
-        arrived.measurement = readMeasurementLine(text, parts);
-        arrived.battery = battery_.update(text);
-    }
-    arrived.gps = classifyGps(text);
+    arrived.reading = read(block);
     emit blockArrived(arrived);
+}
+
+LiveReading InstrumentSession::read(const QString& block) {
+    return reader_.read(block.toStdString(), sampleDistance());
 }
 
 bool InstrumentSession::linkCheckDue() {

@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "CommandExchange.h"
 #include "FtdiPort.h"
-#include "LiveBlock.h"
+#include "LiveReading.h"
 #include "ProbeIdentification.h"
 #include "SessionLog.h"
 #include "Timings.h"
@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,14 +38,11 @@ public:
     virtual void endProgram(bool ask) = 0;
 };
 
-// A measurement block as the loop hands it on, after it is shown and logged.
+// A measurement block as the loop hands it on, after it is shown in the status bar and
+// logged: its text and the one reading of it that everything live displays.
 struct ArrivedBlock {
     QString text; // as logged: every CR LF turned into ';'
-    // The values and unit as the display reads them; none without a measurement line of
-    // six fields in the block's first 44 characters.
-    std::optional<MeasurementLine> measurement;
-    std::optional<BatteryIndicator::Reading> battery; // when the block has a measurement line
-    GpsClass gps = GpsClass::NoFix;
+    LiveReading reading;
 };
 
 // What a memory download received, and how its wait ended.
@@ -127,6 +125,11 @@ public:
     void useClock(Clock& clock) { clock_ = &clock; }
     // Every delay and time limit of the dialogue; tests shorten them.
     Timings timings;
+    // The speed warning's threshold, metres per second, as the blocks are read.
+    std::function<float()> sampleDistance = [] { return 0.0f; };
+    // The one reading of a block (as logged) that the window, the live map and the status
+    // strip display; each block is read once, in the order the blocks came.
+    LiveReading read(const QString& block);
 
 signals:
     void blockArrived(const kestrova::ArrivedBlock& block);
@@ -185,7 +188,7 @@ private:
     QString unfinishedBlock_;
     InstrumentIdentity identity_;
     std::string probeModel_, calibrationDate_, probeUnit_;
-    BatteryIndicator battery_;
+    LiveReader reader_;
     // The last block, or when the run (re)started; the last look at the converter.
     qint64 lastDataMs_ = 0, lastLinkCheckMs_ = 0;
     QDateTime lastDataTime_; // local time of lastDataMs_, for the log

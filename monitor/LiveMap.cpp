@@ -1,7 +1,6 @@
 #include "LiveMap.h"
 
 #include "FileDialogs.h"
-#include "LoggedTextParser.h"
 #include "MapSettings.h"
 #include "MapWidget.h"
 
@@ -91,27 +90,20 @@ void LiveMap::classify(const std::string& probeModel, const AlarmLimits& limits,
                             bandCount);
 }
 
-void LiveMap::addBlock(const ArrivedBlock& block) {
-    if (block.gps != GpsClass::FixSentence || !block.measurement)
+void LiveMap::addBlock(const LiveReading& reading) {
+    if (!reading.valuesShown || !reading.fix || !reading.fix->place)
         return;
-    const std::string text = block.text.toStdString();
-    const std::size_t name = text.find("GPRMC");
-    if (name == std::string::npos)
-        return;
-    const std::size_t end = text.find('*', name);
-    const RmcFix fix = parseRmc(std::string_view(text).substr(name, end - name));
-    if (!fix.fixValid)
-        return;
-    const QString unit = QString::fromStdString(block.measurement->unit);
+    const FixPlace& place = *reading.fix->place;
+    const QString unit = QString::fromStdString(reading.measurement->unit);
     if (unit != unit_) {
         unit_ = unit;
         classify(probeModel_, limits_, bandCount_);
     }
     MapRecord record;
-    record.latitude = toDecimalDegrees(fix.latitude);
-    record.longitude = toDecimalDegrees(fix.longitude);
-    record.values = block.measurement->numbers;
-    record.time = fix.time;
+    record.latitude = place.latitude;
+    record.longitude = place.longitude;
+    record.values = reading.measurement->numbers;
+    record.time = {place.year, place.month, place.day, place.hour, place.minute, place.second};
     record.segment = segment_;
     map_->canvas()->appendRecord(record);
 }

@@ -43,7 +43,8 @@ public:
     // The probe's bands and their limits colour the points; the unit is the limits' until the
     // blocks tell otherwise.
     void classify(const std::string& probeModel, const AlarmLimits& limits, int bandCount);
-    void addBlock(const ArrivedBlock& block);
+    // The point of a shown reading with a valid fix.
+    void addBlock(const LiveReading& reading);
     void stateChanged(AcquisitionState state);
     // The base map now, and optionally from now on.
     void useBaseMap(const QString& setting, bool remember);

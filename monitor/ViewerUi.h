@@ -1,24 +1,22 @@
 #pragma once
 
 #include "ControlButtons.h"
+#include "GpsLamp.h"
 #include "InstrumentSession.h"
+#include "LanguageMenu.h"
 #include "LinkOptions.h"
 #include "LiveBlock.h"
 #include "ProbeIdentification.h"
-#include "RecordingStatus.h"
+#include "ProbeLimitsFile.h"
 #include "ReleaseInfo.h"
 #include "SessionLog.h"
 #include "SettingsFiles.h"
 
 #include <QMainWindow>
-#include <QMap>
 #include <QPointer>
-#include <QTime>
-#include <QTranslator>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,9 +31,13 @@ namespace kestrova {
 
 class AlarmTone;
 class FtdiPort;
+class KeyboardAccess;
 class LiveMap;
+class StatusStrip;
+class ValuesPanel;
+class ViewerDialogs;
 class frmAbout;
-class frmPBar;
+class EraseProgress;
 
 // The monitoring window: it shows what the instrument session announces, passes the
 // user's clicks on to it, and keeps the settings and the dialogs of the run.
@@ -55,11 +57,9 @@ public:
     void showBands(int count);
     bool eraseMemory(bool fromDeleteButton);
     void runAcquisition();
-    // True when the block's values are shown.
-    bool showMeasurement(const QString& block);
-    void createLanguageMenu(const QString& code);
-    void loadLanguage(const QString& code);
-    void switchTranslator(QTranslator& translator, const QString& fileName);
+    // The values of a block with a fix sentence, its alarms, and its position and speed.
+    void showReading(const LiveReading& reading);
+    void loadLanguage(const QString& code) { languages_->loadLanguage(code); }
 
     // SessionHost: what the instrument session needs from the window.
     void showStatus(const QString& text, int timeoutMs) override;
@@ -81,7 +81,7 @@ public:
     const AlarmLimits& alarmLimits() const { return limits_; }
     const SampleDistanceSetting& sampleDistanceSetting() const { return distance_; }
     const InstrumentIdentity& identity() const { return session_.identity(); }
-    const QString& limitsPath() const { return limitsPath_; }
+    const QString& limitsPath() const { return limitsFile_.path(); }
     AcquisitionState acquisitionState() const { return session_.state(); }
     // How many reading loops run, one inside the other: never more than one.
     int acquisitionLoopDepth() const { return session_.loopDepth(); }
@@ -90,8 +90,10 @@ public:
     bool speedDisplay() const { return options_.speedDisplay; }
     int probeIndex() const { return probeIndex_; }
     int bandCount() const { return bandCount_; }
-    GpsClass gpsState() const { return gpsState_; }
-    const QString& currentLanguage() const { return currentLanguage_; }
+    GpsClass gpsState() const { return lamp_->state(); }
+    GpsLamp* gpsLamp() const { return lamp_; }
+    LanguageMenu* languages() const { return languages_; }
+    const QString& currentLanguage() const { return languages_->currentLanguage(); }
     const ReleaseInfo& releaseInfo() const { return release_; }
     frmAbout* aboutWindow() const { return aboutWindow_.get(); }
     LiveMap* liveMap() const { return liveMap_; }
@@ -102,19 +104,14 @@ public:
     void refreshStatusStrip();
 
 public slots:
-    void slotLanguageChanged(QAction* action);
     void on_pbStart_clicked();
     void on_pbExit_clicked();
     void on_pbPause_clicked();
     void on_pbStop_clicked();
     void on_pbEraseMemory_clicked();
     void mainTimerTimeout();
-    void updateLed();
-    void slotLedTimer_1s();
-    void slotLedTimer_03s();
     void on_actionLimits_triggered();
     void slotLimitsDone();
-    void slotUpdatePB();
     void on_actionRelease_triggered();
     void on_actionSerial_number_triggered();
     void on_actionProbe_calibration_date_triggered();
@@ -128,7 +125,6 @@ public slots:
     void on_pbConnect_clicked();
     void on_pbTime_clicked();
     void onBlockArrived(const kestrova::ArrivedBlock& block);
-    void onLogBacklogChanged(const kestrova::SessionLog::Backlog& backlog);
     void onStateChanged(kestrova::AcquisitionState state);
     // The converter came back during the run: asks whether the recording goes on.
     void onConverterBack();
@@ -136,38 +132,17 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Enables and disables the six instrument buttons as the step leaves them.
     void applyButtons(ControlStep step);
-    void applyScreenFonts();
-    void retranslateFixedCaptions();
     void soundAlarm();
     // The position, the speed line and the warning of a valid fix.
     void showFix(const SpeedSupervisor::Result& fix);
-    void applyStartupLanguage();
-    void showOwnedDialog(QWidget* dialog);
-    void showLogNotice();
-    // The four values and their colours from the reading shown (placeholders without one);
-    // how many bands are at or above their limits.
-    int paintValues();
     // Values, position, speed line and warning back to their placeholders: they no longer
     // describe a live reading.
     void clearReadings();
-    // Values, position and speed greyed while they are not current (blocks without a fix,
-    // or none at all for too long), back to their usual look when they are.
-    // Greys what is not current: the position and speed, the values.
-    void showReadingsHeld(bool position, bool values);
-    void lampOff();
-    void applyShortcuts();
-    void showShortcutHints();
-    std::vector<std::pair<QPushButton*, QKeySequence>> buttonKeys() const;
     void applyMnemonics();
-    // The field values' fonts grow with the room their boxes get.
-    void fitValueFonts();
-    // The four values' and units' point sizes (their resizes do not refit meanwhile).
-    void setValueFonts(int valuePoints, int unitPoints);
 
     std::unique_ptr<Ui::ViewerUi> ui_;
     LinkOptions options_;
@@ -189,47 +164,20 @@ private:
     AlarmLimits limits_;
     int probeIndex_ = -1;
     int bandCount_ = 0;
-    QString limitsPath_;
-    QString gpsLedStyle_;
-    QTimer* ledTimer1s_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
-    QTimer* ledTimer03s_ = nullptr;
-    frmPBar* progressWindow_ = nullptr;
-    SpeedSupervisor speed_;
-    GpsClass gpsState_ = GpsClass::NoFix;
-    bool gpsLedLit_ = false;
+    ProbeLimitsFile limitsFile_; // the connected probe's
+    EraseProgress* eraseProgress_ = nullptr;
     AlarmTone* alarmTone_ = nullptr; // made at the first alarm
-    QString currentLanguage_;
-    QString languageFolder_;
-    QTranslator translator_;
-    QTranslator qtTranslator_; // Qt's own texts: standard buttons, file dialogs
+    // Children of the window: the four values, the strip, the GPS lamp, the Languages menu.
+    ValuesPanel* values_ = nullptr;
+    StatusStrip* strip_ = nullptr;
+    GpsLamp* lamp_ = nullptr;
+    LanguageMenu* languages_ = nullptr;
+    KeyboardAccess* keys_ = nullptr;
+    // Open dialogs borrow the port, the limits or the settings: they go with this window.
+    ViewerDialogs* dialogs_ = nullptr;
     ReleaseInfo release_;
     std::unique_ptr<frmAbout> aboutWindow_; // reads release_, so declared after it
-    // The session log the disk refuses now (none while every entry is written), and the
-    // files that miss entries, with how many: shown until the instrument's memory, which
-    // still holds them, is erased.
-    SessionLog::Backlog logBehind_;
-    QMap<QString, int> logGaps_;
-    // The reading the four values show; none: they show their placeholders.
-    std::optional<MeasurementLine> shownLine_;
-    // The last fix's speed, while it describes the drive.
-    std::optional<float> speedKmh_;
-    // Local time of the last block of this recording with a valid fix; while blocks come
-    // without one, since when the readings shown are held (none while they are current).
-    QTime lastFixTime_;
-    std::optional<QTime> heldSince_;
-    bool readingsHeld_ = false; // the values are shown grey
-    bool positionHeld_ = false; // the position and speed are shown grey
-    bool valuesHeld_ = false;   // the last block while running showed no values
-    RecordingStatus recording_;
-    LiveMap* liveMap_ = nullptr; // a child: the map pane and its menus
-    QTimer* stripTimer_ = nullptr;
-    // The value and unit fonts as the screen's density chose them; the window's room
-    // scales them up from there.
-    int valuePointSize_ = 45, unitPointSize_ = 34;
-    bool fittingFonts_ = false;
-    // Open dialogs borrow the port, the limits or the settings: they go with this window.
-    QList<QPointer<QWidget>> dialogs_;
+    LiveMap* liveMap_ = nullptr;            // a child: the map pane and its menus
 };
 
 // "Kestrova v. 1.11.0"

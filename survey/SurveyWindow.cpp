@@ -3,6 +3,7 @@
 #include "LevelChart.h"
 #include "MapWidget.h"
 #include "ProbeIdentification.h"
+#include "ProbeLimitsFile.h"
 #include "SettingsFiles.h"
 
 #include <QComboBox>
@@ -132,14 +133,11 @@ SurveyWindow::limitsFor(const LoggedTrack& track, const QString& dataFolder,
     const ProbeMatch match = matchProbe(track.probeName);
     if (match.index < 0)
         return fallback;
-    const QString model = QString::fromStdString(supportedProbes[std::size_t(match.index)]);
-    const QString path = dataFolder + QLatin1Char('/') + model + QStringLiteral("_limits.dat");
     const QString unit = QString::fromStdString(
         unitName(track.records.empty() ? UnknownUnit : track.records.front().unit));
     // Read only: looking at a survey writes no settings.
-    const AlarmLimits limits = QFileInfo::exists(path)
-                                   ? readLimitsFile(path)
-                                   : defaultLimits(match.index, bandCountOf(track.probeName), unit);
+    const AlarmLimits limits =
+        ProbeLimitsFile(dataFolder, match.index).read(bandCountOf(track.probeName), unit);
     return {limits.wbLimit, limits.e2Limit, limits.e3Limit, limits.e4Limit};
 }
 

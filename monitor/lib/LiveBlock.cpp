@@ -30,6 +30,46 @@ constexpr double metresPerSecondPerKnot = 0.514444;
 constexpr double kilometresPerHourPerKnot = 1.852;
 constexpr std::size_t measurementLineSpan = 44;
 
+// ddmm.mmmm (latitude, two degree digits) or dddmm.mmmm (longitude, three) with its
+// hemisphere; nothing without minutes or with a hemisphere of neither side.
+std::optional<double> decimalDegrees(const std::string& angle, std::size_t degreeDigits,
+                                     const std::string& hemisphere, const char* negative,
+                                     const char* positive) {
+    if (angle.size() <= degreeDigits || (hemisphere != negative && hemisphere != positive))
+        return std::nullopt;
+    const double degrees = doubleOrZero(angle.substr(0, degreeDigits)) +
+                           doubleOrZero(angle.substr(degreeDigits)) / 60.0;
+    return hemisphere == negative ? -degrees : degrees;
+}
+
+int twoDigits(const std::string& text, std::size_t at) {
+    return static_cast<int>(doubleOrZero(text.substr(at, 2)));
+}
+
+// The place of a valid fix from its fields (at least ten of them).
+std::optional<FixPlace> placeOf(const std::vector<std::string>& fields) {
+    const std::string& time = fields[1];
+    const std::string& date = fields[9];
+    if (fields[2] != "A" || time.size() < 5 || date.size() < 5)
+        return std::nullopt;
+    const std::optional<double> latitude = decimalDegrees(fields[3], 2, fields[4], "S", "N");
+    const std::optional<double> longitude = decimalDegrees(fields[5], 3, fields[6], "W", "E");
+    // A receiver can send more than the Earth has (99 degrees, 99 minutes): no place.
+    if (!latitude || !longitude || !(std::fabs(*latitude) <= 90.0) ||
+        !(std::fabs(*longitude) <= 180.0))
+        return std::nullopt;
+    FixPlace place;
+    place.latitude = *latitude;
+    place.longitude = *longitude;
+    place.hour = twoDigits(time, 0);
+    place.minute = twoDigits(time, 2);
+    place.second = floatOrZero(time.substr(4));
+    place.day = twoDigits(date, 0);
+    place.month = twoDigits(date, 2);
+    place.year = twoDigits(date, 4);
+    return place;
+}
+
 } // namespace
 
 std::optional<BatteryIndicator::Reading> BatteryIndicator::update(const std::string& block) {
@@ -85,9 +125,11 @@ SpeedSupervisor::Result SpeedSupervisor::evaluate(const std::string& block, floa
     const std::size_t sentence = block.find("$GPRMC");
     std::vector<std::string> fields =
         splitKeepingEmpty(sentence == std::string::npos ? block : block.substr(sentence), ',');
-    // A cut sentence: its missing fields read as empty.
-    if (fields.size() < 8)
-        fields.resize(8);
+    // A cut sentence: its missing fields read as empty. The fields up to the date (the
+    // tenth) are used; the sentence ends at its checksum.
+    if (fields.size() < 10)
+        fields.resize(10);
+    fields[9] = fields[9].substr(0, fields[9].find('*'));
     if (fields[2] == "V") {
         r.voidFix = true;
         return r;
@@ -119,6 +161,7 @@ SpeedSupervisor::Result SpeedSupervisor::evaluate(const std::string& block, floa
     };
     r.latitude = head(fields[3], 2) + "\xC2\xB0 " + tail(fields[3], 7) + " " + fields[4];
     r.longitude = head(fields[5], 3) + "\xC2\xB0 " + tail(fields[5], 7) + " " + fields[6];
+    r.place = placeOf(fields);
     return r;
 }
 

@@ -2,7 +2,8 @@
 
 // What the live display takes from one measurement block as the session log stores it
 // (every CR LF replaced by ';'): the battery indicator, the GPS class of the block, the
-// measurement line's fields, and the per-second speed supervision of its fix sentence.
+// measurement line's fields, and the per-second speed supervision of its fix sentence,
+// which is the live side's one reading of "$GPRMC".
 
 #include <array>
 #include <cstdint>
@@ -47,6 +48,14 @@ bool reachesLimit(float value, float limit);
 
 // Averages the speed of the fixes of each UTC second and judges it against the sample
 // distance when the next second begins. Lives for the whole program run.
+// Where and when a valid fix (status "A") puts its block, as the live map draws it.
+struct FixPlace {
+    double latitude = 0.0, longitude = 0.0; // decimal degrees, south and west negative
+    int year = 0, month = 0, day = 0;       // two-digit year
+    int hour = 0, minute = 0;
+    float second = 0.0f;
+};
+
 class SpeedSupervisor {
 public:
     struct Result {
@@ -56,6 +65,8 @@ public:
         std::string speedLine;           // the diagnostic line, on a new second
         std::string latitude, longitude; // position texts, for any valid fix
         float kilometresPerHour = 0.0f;  // this fix's speed over ground
+        // Only for a valid fix whose position, time and date can be read.
+        std::optional<FixPlace> place;
     };
     Result evaluate(const std::string& block, float sampleDistance);
     // The speed the sample distance allows: one sample a second, so metres per second.

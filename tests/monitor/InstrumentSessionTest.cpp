@@ -188,16 +188,16 @@ TEST_F(InstrumentSessionTest, ASurveyFromConnectionToStop) {
     for (const ArrivedBlock& b : decoded) {
         const std::string text = b.text.toStdString();
         if (text.rfind("MES=", 0) != 0) {
-            EXPECT_FALSE(b.measurement) << text;
-            EXPECT_EQ(b.gps, GpsClass::NoSentence) << text;
+            EXPECT_FALSE(b.reading.measurement) << text;
+            EXPECT_EQ(b.reading.gps, GpsClass::NoSentence) << text;
             continue;
         }
-        ASSERT_TRUE(b.measurement) << text;
-        EXPECT_EQ(text.find("MES=" + b.measurement->values[0] + ";"), 0u) << text;
-        EXPECT_EQ(b.measurement->unit, "V/m");
-        ASSERT_TRUE(b.battery) << text;
-        EXPECT_NE(text.find(b.battery->voltage + "V;"), std::string::npos) << text;
-        EXPECT_EQ(b.gps, GpsClass::FixSentence) << text;
+        ASSERT_TRUE(b.reading.measurement) << text;
+        EXPECT_EQ(text.find("MES=" + b.reading.measurement->values[0] + ";"), 0u) << text;
+        EXPECT_EQ(b.reading.measurement->unit, "V/m");
+        ASSERT_TRUE(b.reading.battery) << text;
+        EXPECT_NE(text.find(b.reading.battery->voltage + "V;"), std::string::npos) << text;
+        EXPECT_EQ(b.reading.gps, GpsClass::FixSentence) << text;
     }
     EXPECT_EQ(states, (std::vector<AcquisitionState>{
                           AcquisitionState::Running, AcquisitionState::Paused,

@@ -7,6 +7,8 @@
 #include "LaptopScreen.h"
 #include "LevelChart.h"
 #include "MapWidget.h"
+#include "ProbeIdentification.h"
+#include "ProbeLimitsFile.h"
 #include "RecordedBoxes.h"
 #include "SurveyTracks.h"
 #include "TempDir.h"
@@ -280,6 +282,16 @@ TEST(SurveyWindowTest, ASurveyIsReadAgainstItsProbesLimits) {
     EXPECT_GT(defaults[0], 0.0f);
     EXPECT_FALSE(QFileInfo::exists(folder + "/EZ-4K-72_limits.dat"))
         << "looking writes no settings";
+
+    // The limits the monitoring window keeps for that probe, in the file it keeps them in.
+    AlarmLimits kept = defaultLimits(4, 4, "V/m");
+    kept.wbLimit = 1.5f;
+    kept.e4Limit = 2.5f;
+    ProbeLimitsFile(folder, matchProbe(known.probeName).index).write(kept);
+    ASSERT_TRUE(QFileInfo::exists(folder + "/EZ-4K-72_limits.dat"));
+    const auto read = SurveyWindow::limitsFor(known, folder, own);
+    EXPECT_EQ(read[0], 1.5f);
+    EXPECT_EQ(read[3], 2.5f);
 }
 
 } // namespace

@@ -104,6 +104,12 @@ private:
 };
 
 // The session log's text stores a block with every CR LF turned into ';', then CR LF.
+// Shows a block (as logged) in the window as the session hands it on: read once by the
+// session, then displayed.
+inline void showBlock(ViewerUi& w, const QString& block) {
+    w.showReading(w.session().read(block));
+}
+
 inline std::string loggedForm(const std::string& block) {
     std::string out;
     for (std::size_t i = 0; i < block.size(); ++i) {

@@ -109,9 +109,9 @@ TEST_F(Acquisition, ValuesAreColouredAgainstTheirLimits) {
                             "IsAlarmEnabled=false\nCheckCode=3569\n");
         auto w = connected();
         ASSERT_TRUE(w->instrumentConnected());
-        w->showMeasurement("MES=1.2;0.5;0.3;0.2;V/m;3.95V;$GPRMC,123519.00,A,4530.1234,N,"
-                           "00912.3456,E,10.0,45.0,050320,,,A*00;;1;2;3;4;5-->05/03/20 "
-                           "09:07:03*;");
+        showBlock(*w, "MES=1.2;0.5;0.3;0.2;V/m;3.95V;$GPRMC,123519.00,A,4530.1234,N,"
+                      "00912.3456,E,10.0,45.0,050320,,,A*00;;1;2;3;4;5-->05/03/20 "
+                      "09:07:03*;");
         EXPECT_EQ(w->ui()->lbWband->text(), "1.2");
         EXPECT_EQ(w->ui()->lbWband->styleSheet(), "color: red") << "equal to the limit";
         EXPECT_EQ(w->ui()->lbWBandU->styleSheet(), "color: red");

@@ -49,9 +49,9 @@ protected:
     }
     // Two seconds of fixes at 30 knots, which the default 5 m/s sample distance forbids.
     static void showRedAndTooFast(ViewerUi& w) {
-        w.showMeasurement(redBlock("123519.00"));
-        w.showMeasurement(redBlock("123520.00"));
-        w.showMeasurement(redBlock("123521.00"));
+        showBlock(w, redBlock("123519.00"));
+        showBlock(w, redBlock("123520.00"));
+        showBlock(w, redBlock("123521.00"));
     }
     static QLabel* const* values(ViewerUi& w) {
         static QLabel* labels[4];
@@ -89,7 +89,7 @@ TEST_F(LiveDisplay, LampStaysOutWhateverBlinkIsPending) {
         const auto expectLampOut = [&] {
             EXPECT_EQ(w->ui()->pbGpsLed->styleSheet(), lampOff);
             for (int i = 0; i < 3; ++i) {
-                w->updateLed();
+                w->gpsLamp()->updateLed();
                 EXPECT_EQ(w->ui()->pbGpsLed->styleSheet(), lampOff) << "blink " << i;
             }
         };
@@ -98,11 +98,11 @@ TEST_F(LiveDisplay, LampStaysOutWhateverBlinkIsPending) {
             "a fix shown and the lamp lit green",
             [&] { return w->gpsState() == GpsClass::FixSentence; },
             [&] {
-                w->slotLedTimer_1s(); // the colour tick: green for the fix
-                w->updateLed();
+                w->gpsLamp()->slotLedTimer_1s(); // the colour tick: green for the fix
+                w->gpsLamp()->updateLed();
                 EXPECT_EQ(w->ui()->pbGpsLed->styleSheet(), lampGreen);
-                w->updateLed();        // its dark half
-                w->slotLedTimer_03s(); // a blink now pending
+                w->gpsLamp()->updateLed();        // its dark half
+                w->gpsLamp()->slotLedTimer_03s(); // a blink now pending
             });
         betweenBlocks(steps, *w, [&] {
             if (!disconnect) {
@@ -237,7 +237,7 @@ TEST_F(LiveDisplay, WarningMovesNothing) {
 // keep their height, and the values still fit.
 TEST_F(LiveDisplay, ValuesGrowWithTheWindowAndThePositionDoesNot) {
     auto w = connected();
-    w->showMeasurement(redBlock());
+    showBlock(*w, redBlock());
     const auto settle = [&](QSize size) {
         w->resize(size);
         for (int i = 0; i < 3; ++i) {

@@ -82,6 +82,38 @@ TEST_F(LiveMapPane, EveryBlockWithAValidFixAddsItsPoint) {
     EXPECT_FALSE(canvas.legendTexts().isEmpty()) << "classified by the probe's limits";
 }
 
+// One block, read once by the session, puts the same fix in the window and on the map; a
+// void fix and a valid fix with garbage for a position show their values but add no point.
+TEST_F(LiveMapPane, TheWindowAndTheMapShowTheSameFixOfABlock) {
+    auto w = connected();
+    ASSERT_TRUE(w->instrumentConnected());
+    MapCanvas& canvas = *w->liveMap()->map()->canvas();
+    const auto arrive = [&](const QString& gps) {
+        const QString text = "MES=1.2;0.5;0.3;0.2;V/m;3.95V;" + gps +
+                             ";;1;2;3;4;5-->05/03/20 09:07:03*;";
+        w->onBlockArrived(ArrivedBlock{text, w->session().read(text)});
+    };
+    arrive("$GPRMC,123519.00,A,4530.1234,S,00912.3456,W,10.0,45.0,050320,,,A*00");
+    ASSERT_EQ(canvas.records().size(), 1u);
+    const MapRecord& point = canvas.records().front();
+    EXPECT_EQ(w->ui()->lbLat->text(), QString::fromUtf8("45\u00b0 30.1234 S"));
+    EXPECT_EQ(w->ui()->lbLong->text(), QString::fromUtf8("009\u00b0 12.3456 W"));
+    EXPECT_DOUBLE_EQ(point.latitude, -(45.0 + 30.1234 / 60.0));
+    EXPECT_DOUBLE_EQ(point.longitude, -(9.0 + 12.3456 / 60.0));
+    EXPECT_EQ(point.time.hour, 12);
+    EXPECT_EQ(point.time.minute, 35);
+    EXPECT_EQ(point.time.day, 5);
+    EXPECT_FLOAT_EQ(point.values[0], 1.2f);
+    EXPECT_EQ(w->ui()->lbWband->text(), "1.2");
+    EXPECT_EQ(w->gpsState(), GpsClass::FixSentence);
+
+    arrive("$GPRMC,,V,,,,,,,,,,N*53");
+    EXPECT_EQ(w->gpsState(), GpsClass::NoFix) << "a void fix lights the lamp red";
+    arrive("$GPRMC,1,A,4,X,0091,Q,zz,45.0,05,,,A*00");
+    EXPECT_EQ(canvas.records().size(), 1u) << "neither places a point";
+    EXPECT_EQ(w->ui()->lbLat->text(), "4\u00b0 4 X") << "the window shows the fix as it came";
+}
+
 TEST_F(LiveMapPane, BaseMapFromPreferencesIsKeptAndFromTheCommandLineIsNot) {
     auto w = connected();
     w->ui()->actionMapOnline->trigger();

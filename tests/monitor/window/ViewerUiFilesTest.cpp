@@ -129,7 +129,7 @@ TEST_F(ViewerUiFiles, UnusableLimitsReadAsANewFilesValues) {
         auto w = start();
         ASSERT_TRUE(w->instrumentConnected());
         EXPECT_EQ(w->alarmLimits().bandNumber, 4);
-        w->showMeasurement(block(c.values));
+        showBlock(*w, block(c.values));
         const QLabel* values[] = {w->ui()->lbWband, w->ui()->lbE2, w->ui()->lbE3, w->ui()->lbE4};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(values[i]->text().toStdString(), c.shown[i]) << "band " << i;
@@ -152,8 +152,8 @@ TEST_F(ViewerUiFiles, UnusableSampleDistanceStillWarns) {
     EXPECT_EQ(w->sampleDistanceSetting().sampleDistance, 5.0f);
     EXPECT_EQ(w->sampleDistanceSetting().userDefinedDistance, 7.5f);
     EXPECT_EQ(w->sampleDistanceSetting().distanceChoice, 0) << "the choice that is in use";
-    w->showMeasurement(block("0.5;0.2;0.1;0.05;V/m", "120000.00", "10.0"));
-    w->showMeasurement(block("0.5;0.2;0.1;0.05;V/m", "120001.00", "10.0"));
+    showBlock(*w, block("0.5;0.2;0.1;0.05;V/m", "120000.00", "10.0"));
+    showBlock(*w, block("0.5;0.2;0.1;0.05;V/m", "120001.00", "10.0"));
     EXPECT_FALSE(w->ui()->lbWarning->isHidden());
 }
 
@@ -197,7 +197,7 @@ TEST_F(ViewerUiFiles, UnitsAreShownPlainAndShort) {
     dialog->close();
 
     // From a block: its unit is the last field of the first 44 characters.
-    w->showMeasurement(block("1;1;1;1;<i>mW/cm2</i>abcdefghij"));
+    showBlock(*w, block("1;1;1;1;<i>mW/cm2</i>abcdefghij"));
     EXPECT_EQ(w->ui()->lbWBandU->text(), "<i>mW/cm2</i>ab" + QString(QChar(0x2026)));
     QApplication::processEvents();
     EXPECT_EQ(w->size(), size);
