@@ -279,7 +279,8 @@ TEST_F(AcquisitionReads, BlockShapes) {
     run(*w, rounds, [&] {
         before = logText(*w);
         // The lamp's one-second timer sets the GPS class back to "no fix" at each tick.
-        for (QTimer* t : w->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        const GpsLamp& lamp = *w->gpsLamp();
+        for (QTimer* t : lamp.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
             if (t->interval() == 1000)
                 t->stop();
     });
