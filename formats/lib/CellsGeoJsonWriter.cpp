@@ -1,5 +1,6 @@
 #include "CellsGeoJsonWriter.h"
 
+#include "CellOutline.h"
 #include "JsonText.h"
 #include "OutputFile.h"
 
@@ -36,18 +37,28 @@ void appendFigure(std::string& out, const std::string& band, const char* suffix,
 
 void appendCellFeature(std::string& out, const CampaignCell& cell,
                        const std::vector<std::string>& bandNames) {
-    out += R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[)";
-    for (std::size_t i = 0; i < cell.polygon.size(); ++i) {
-        if (i > 0)
+    // A cell across the antimeridian is two polygons, cut there.
+    const std::vector<std::vector<GeoPoint>> rings = cellOutline(cell);
+    out += rings.size() == 1
+               ? R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":)"
+               : R"({"type":"Feature","geometry":{"type":"MultiPolygon","coordinates":[)";
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        out += r > 0 ? ",[[" : "[[";
+        for (std::size_t i = 0; i < rings[r].size(); ++i) {
+            if (i > 0)
+                out += ',';
+            // GeoJSON puts longitude first.
+            out += '[';
+            appendJsonNumber(out, rings[r][i].longitude);
             out += ',';
-        // GeoJSON puts longitude first.
-        out += '[';
-        appendJsonNumber(out, cell.polygon[i].longitude);
-        out += ',';
-        appendJsonNumber(out, cell.polygon[i].latitude);
-        out += ']';
+            appendJsonNumber(out, rings[r][i].latitude);
+            out += ']';
+        }
+        out += "]]";
     }
-    out += R"(]]},"properties":{"column":)";
+    if (rings.size() > 1)
+        out += ']';
+    out += R"(},"properties":{"column":)";
     out += std::to_string(cell.column);
     out += R"(,"row":)";
     out += std::to_string(cell.row);

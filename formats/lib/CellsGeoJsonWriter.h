@@ -9,7 +9,8 @@
 namespace kestrova {
 
 // Writes a campaign's cells as a GeoJSON FeatureCollection (RFC 7946), one feature a line:
-// a Polygon for every cell, its ring the cell's five corners (longitude, latitude), with the
+// a Polygon for every cell, its ring the cell's five corners (longitude, latitude), or for a
+// cell across the antimeridian a MultiPolygon of its two parts (cellOutline), with the
 // properties "column", "row", "samples", "surveys" and, for each band named as the surveys
 // name it, "<band>_max", "<band>_mean", "<band>_rms", "<band>_p95" and "<band>_at_or_above"
 // (null where the cell holds no value of the band). bandNames are the campaign's bands in

@@ -1,5 +1,6 @@
 #include "CellsKmlWriter.h"
 
+#include "CellOutline.h"
 #include "KmlBalloon.h"
 #include "KmlWriter.h"
 #include "NumberText.h"
@@ -122,13 +123,18 @@ pugi::xml_node addCellPlacemark(pugi::xml_node parent, const std::string& name,
     appendTextElement(placemark, "name", name);
     addDescription(placemark, description);
     appendTextElement(placemark, "styleUrl", "#" + styleId);
-    std::string ring;
-    for (const GeoPoint& corner : cell.polygon)
-        ring += formatCoordinate(KmlPosition{corner.latitude, corner.longitude, 0.0});
-    appendTextElement(placemark.append_child("Polygon")
-                          .append_child("outerBoundaryIs")
-                          .append_child("LinearRing"),
-                      "coordinates", ring);
+    // A cell across the antimeridian is two polygons, cut there.
+    const std::vector<std::vector<GeoPoint>> rings = cellOutline(cell);
+    pugi::xml_node parts = rings.size() == 1 ? placemark : placemark.append_child("MultiGeometry");
+    for (const std::vector<GeoPoint>& part : rings) {
+        std::string ring;
+        for (const GeoPoint& corner : part)
+            ring += formatCoordinate(KmlPosition{corner.latitude, corner.longitude, 0.0});
+        appendTextElement(parts.append_child("Polygon")
+                              .append_child("outerBoundaryIs")
+                              .append_child("LinearRing"),
+                          "coordinates", ring);
+    }
     return placemark;
 }
 

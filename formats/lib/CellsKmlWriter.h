@@ -27,11 +27,12 @@ struct CellsMapStyle {
 std::optional<double> colouringValue(const CampaignCell& cell, std::size_t band,
                                      CellColouring colouring);
 
-// Writes the campaign's cells as a KML 2.2 map: a filled square per cell in the colour of
-// the KML map's range (LevelRanges) that its colouring figure falls in, the cells of each
-// range in a folder named as the KML map names it, cells without a value of the band in a
-// grey folder of their own, a legend in the document's description, and a balloon per cell
-// with its figures for every band. bandNames are the campaign's bands in the order of a
+// Writes the campaign's cells as a KML 2.2 map: a filled square per cell (two polygons for a
+// cell across the antimeridian, as cellOutline cuts it) in the colour of the KML map's range
+// (LevelRanges) that its colouring figure falls in, the cells of each range in a folder
+// named as the KML map names it, cells without a value of the band in a grey folder of
+// their own, a legend in the document's description, and a balloon per cell with its
+// figures for every band. bandNames are the campaign's bands in the order of a
 // cell's figures. A previous file of that name is replaced only by a complete one; the
 // outcome names the file when it failed.
 WriteOutcome writeCellsKml(const std::string& path, const std::vector<CampaignCell>& cells,

@@ -261,6 +261,31 @@ TEST(CellsGeoJsonWriter, GridNamesItsHemisphereAndOddBandNamesAreEscaped) {
     }
 }
 
+// A cell across the antimeridian is a MultiPolygon of its two parts, cut at +-180 (RFC
+// 7946, 3.1.9), which GDAL reads as one feature.
+TEST(CellsGeoJsonWriter, CellAcrossTheAntimeridianIsAMultiPolygon) {
+    CampaignCell cell = test::cellAt(0, 0, 0.0, 0.0);
+    cell.polygon = {GeoPoint{179.9995, 10.0}, GeoPoint{-179.9995, 10.0}, GeoPoint{-179.9995, 10.5},
+                    GeoPoint{179.9995, 10.5}, GeoPoint{179.9995, 10.0}};
+    CampaignGrid grid;
+    grid.zone = 60;
+    TempDir dir;
+    const std::string path = dir.file("antimeridian.geojson");
+    ASSERT_TRUE(writeCellsGeoJson(path, {cell}, grid, {}));
+    EXPECT_NE(readFile(path).find(
+                  R"({"type":"MultiPolygon","coordinates":[[[[179.9995,10],[180,10],[180,10.5],)"
+                  R"([179.9995,10.5],[179.9995,10]]],[[[-180,10],[-179.9995,10],[-179.9995,10.5],)"
+                  R"([-180,10.5],[-180,10]]]]},"properties":{"column":0,"row":0,)"
+                  R"("samples":0,"surveys":0}})"),
+              std::string::npos)
+        << readFile(path);
+    if (!test::hasProgram("ogrinfo"))
+        GTEST_SKIP() << "ogrinfo is not installed";
+    const CommandOutput out = test::runCommand("ogrinfo -ro -al -so " + test::shellQuoted(path));
+    EXPECT_NE(out.text.find("Geometry: Multi Polygon\nFeature Count: 1\n"), std::string::npos)
+        << out.text;
+}
+
 // A place that takes no file: the outcome names it, and nothing is left there.
 TEST(CellsGeoJsonWriter, UnwritablePlaceIsReportedByName) {
     TempDir dir;

@@ -267,6 +267,28 @@ TEST(CellsKmlWriter, GdalReadsAPolygonPerCell) {
     EXPECT_NE(out.text.find("Name (String) = Cell -1, -2: no value"), std::string::npos);
 }
 
+// A cell across the antimeridian is two polygons, cut at +-180, so a globe viewer does not
+// stretch it round the world.
+TEST(CellsKmlWriter, CellAcrossTheAntimeridianIsTwoPolygons) {
+    CampaignCell cell = test::threeCells()[0];
+    cell.polygon = {GeoPoint{179.9995, 10.0}, GeoPoint{-179.9995, 10.0}, GeoPoint{-179.9995, 10.5},
+                    GeoPoint{179.9995, 10.5}, GeoPoint{179.9995, 10.0}};
+    TempDir dir;
+    const std::string path = dir.file("antimeridian.kml");
+    ASSERT_TRUE(writeCellsKml(path, {cell}, test::southernGrid(), test::cellBands(),
+                              sixVoltStyle(0, CellColouring::Max)));
+    ReadMap map;
+    readMap(path, map);
+    const pugi::xml_node placemark = map.doc.select_node("//Placemark").node();
+    std::vector<std::string> rings;
+    for (pugi::xml_node polygon : placemark.child("MultiGeometry").children("Polygon"))
+        rings.push_back(
+            polygon.child("outerBoundaryIs").child("LinearRing").child_value("coordinates"));
+    EXPECT_EQ(rings, (std::vector<std::string>{
+                         "179.9995,10,0 180,10,0 180,10.5,0 179.9995,10.5,0 179.9995,10,0 ",
+                         "-180,10,0 -179.9995,10,0 -179.9995,10.5,0 -180,10.5,0 -180,10,0 "}));
+}
+
 // A place that takes no file: the outcome names it.
 TEST(CellsKmlWriter, UnwritablePlaceIsReportedByName) {
     TempDir dir;
