@@ -9,8 +9,11 @@
 #include "XmlOutput.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -34,8 +37,7 @@ std::string kmlColour(const std::string& rgb, const char* alpha) {
 struct MapClass {
     std::string name;
     std::string styleId;
-    std::string rgb; // "#rrggbb"
-    pugi::xml_node folder;
+    std::string rgb;                // "#rrggbb"
     std::vector<std::size_t> cells; // in the order given
 };
 
@@ -45,7 +47,8 @@ pugi::xml_node appendTextElement(pugi::xml_node parent, const char* name, const 
     return element;
 }
 
-void appendCell(std::string& out, std::string_view label, const std::string& html) {
+// One row of the balloon's table: a label and its value, as HTML.
+void appendTableRow(std::string& out, std::string_view label, const std::string& html) {
     out.append("<tr><th>").append(label).append("</th><td>").append(html).append("</td></tr>");
 }
 
@@ -58,10 +61,10 @@ std::string cellName(const CampaignCell& cell) {
 std::string cellDescription(const CampaignCell& cell, const std::vector<std::string>& bandNames,
                             const std::string& unitText) {
     std::string html = "<table>";
-    appendCell(html,
-               "Column, row: ", std::to_string(cell.column) + ", " + std::to_string(cell.row));
-    appendCell(html, "Samples: ", std::to_string(cell.samples));
-    appendCell(html, "Surveys: ", std::to_string(cell.surveys));
+    appendTableRow(html,
+                   "Column, row: ", std::to_string(cell.column) + ", " + std::to_string(cell.row));
+    appendTableRow(html, "Samples: ", std::to_string(cell.samples));
+    appendTableRow(html, "Surveys: ", std::to_string(cell.surveys));
     html += "</table><table><tr><th>Band</th><th>Max</th><th>Mean</th><th>RMS</th><th>P95</th>"
             "<th>At or above limit</th></tr>";
     const std::string unit = escaped(unitText);
@@ -179,7 +182,7 @@ WriteOutcome writeCellsKml(const std::string& path, const std::vector<CampaignCe
             c.rgb = unclassifiedRgb;
         classes.push_back(std::move(c));
     }
-    classes.push_back(MapClass{noValueFolderName, noValueStyleId, unclassifiedRgb, {}, {}});
+    classes.push_back(MapClass{noValueFolderName, noValueStyleId, unclassifiedRgb, {}});
     // Each cell goes to the range its figure falls in, as the KML map sorts its points.
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::optional<double> value = colouringValue(cells[i], style.band, style.colouring);
@@ -202,12 +205,12 @@ WriteOutcome writeCellsKml(const std::string& path, const std::vector<CampaignCe
         addCellStyle(document, c, balloon);
     std::vector<std::size_t> placeholders;
     for (std::size_t c = 0; c < classes.size(); ++c) {
-        classes[c].folder = addFolder(document, classes[c].name, false);
+        const pugi::xml_node folder = addFolder(document, classes[c].name, false);
         std::string swatch = "<span style=\"color:" + classes[c].rgb + "\">&#9632;</span> " +
                              classes[c].rgb + ", cells: " + std::to_string(classes[c].cells.size());
-        addDescription(classes[c].folder, swatch);
+        addDescription(folder, swatch);
         if (!classes[c].cells.empty()) {
-            appendPlaceholder(classes[c].folder);
+            appendPlaceholder(folder);
             placeholders.push_back(c);
         }
     }
