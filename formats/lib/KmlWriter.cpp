@@ -47,7 +47,7 @@ pugi::xml_node appendCdataElement(pugi::xml_node parent, const char* name,
     return element;
 }
 
-void appendCoordinate(std::string& out, const GeoPoint& point) {
+void appendCoordinate(std::string& out, const KmlPosition& point) {
     appendGeneral(out, point.longitude, 15);
     out += ',';
     appendGeneral(out, point.latitude, 15);
@@ -56,8 +56,8 @@ void appendCoordinate(std::string& out, const GeoPoint& point) {
     out += ' ';
 }
 
-GeoPoint geoPointOf(const MeasurementRecord& record) {
-    return GeoPoint{toDecimalDegrees(record.latitude), toDecimalDegrees(record.longitude), 0.0};
+KmlPosition geoPointOf(const MeasurementRecord& record) {
+    return KmlPosition{toDecimalDegrees(record.latitude), toDecimalDegrees(record.longitude), 0.0};
 }
 
 // The records that become points, in order.
@@ -184,14 +184,14 @@ pugi::xml_node addDescription(pugi::xml_node placemark, const std::string& html)
     return appendCdataElement(placemark, "description", html);
 }
 
-pugi::xml_node addPoint(pugi::xml_node placemark, const GeoPoint& point) {
+pugi::xml_node addPoint(pugi::xml_node placemark, const KmlPosition& point) {
     pugi::xml_node pointElement = placemark.append_child("Point");
     appendTextElement(pointElement, "coordinates", formatCoordinate(point));
     return pointElement;
 }
 
 pugi::xml_node addPointPlacemark(pugi::xml_node parent, const std::string& name,
-                                 const std::string& styleId, const GeoPoint& point,
+                                 const std::string& styleId, const KmlPosition& point,
                                  const std::string& html, bool hidden) {
     pugi::xml_node placemark = addPlacemark(parent, name, "#" + styleId, hidden);
     addDescription(placemark, html);
@@ -205,17 +205,17 @@ pugi::xml_node addLineString(pugi::xml_node parent, bool tessellate) {
     return lineString;
 }
 
-pugi::xml_node addCoordinateList(pugi::xml_node lineString, const std::vector<GeoPoint>& points) {
+pugi::xml_node addCoordinateList(pugi::xml_node lineString, const std::vector<KmlPosition>& points) {
     std::string text;
     text.reserve(points.size() * 40);
-    for (const GeoPoint& point : points) {
+    for (const KmlPosition& point : points) {
         appendCoordinate(text, point);
         text += '\n';
     }
     return appendTextElement(lineString, "coordinates", text);
 }
 
-std::string formatCoordinate(const GeoPoint& point) {
+std::string formatCoordinate(const KmlPosition& point) {
     std::string text;
     appendCoordinate(text, point);
     return text;

@@ -12,7 +12,8 @@
 
 namespace kestrova {
 
-struct GeoPoint {
+// A place on the map in decimal degrees, with the altitude KML coordinates carry.
+struct KmlPosition {
     double latitude = 0.0;
     double longitude = 0.0;
     double altitude = 0.0;
@@ -55,15 +56,15 @@ pugi::xml_node addFolder(pugi::xml_node parent, const std::string& name, bool hi
 pugi::xml_node addPlacemark(pugi::xml_node parent, const std::string& name,
                             const std::string& styleReference, bool hidden);
 pugi::xml_node addDescription(pugi::xml_node placemark, const std::string& html);
-pugi::xml_node addPoint(pugi::xml_node placemark, const GeoPoint& point);
+pugi::xml_node addPoint(pugi::xml_node placemark, const KmlPosition& point);
 pugi::xml_node addPointPlacemark(pugi::xml_node parent, const std::string& name,
-                                 const std::string& styleId, const GeoPoint& point,
+                                 const std::string& styleId, const KmlPosition& point,
                                  const std::string& html, bool hidden);
 pugi::xml_node addLineString(pugi::xml_node parent, bool tessellate);
-pugi::xml_node addCoordinateList(pugi::xml_node lineString, const std::vector<GeoPoint>& points);
+pugi::xml_node addCoordinateList(pugi::xml_node lineString, const std::vector<KmlPosition>& points);
 
 // "lon,lat,alt " with 15 significant digits each.
-std::string formatCoordinate(const GeoPoint& point);
+std::string formatCoordinate(const KmlPosition& point);
 
 // The range a value belongs to: the first whose successor's lower bound is at or above
 // the value, else the last.

@@ -53,13 +53,13 @@ std::string wholeDocument(const LoggedTrack& track, const std::vector<ColourLeve
                 {addFolder(bandFolder, range.folderName, true), range.styleId, range.lowerBound});
         }
     }
-    std::vector<std::vector<GeoPoint>> segments(1);
+    std::vector<std::vector<KmlPosition>> segments(1);
     for (const MeasurementRecord& r : track.records) {
         if (r.pauseMarker || r.segmentStart) {
             segments.emplace_back();
             continue;
         }
-        GeoPoint point{toDecimalDegrees(r.latitude), toDecimalDegrees(r.longitude), 0.0};
+        KmlPosition point{toDecimalDegrees(r.latitude), toDecimalDegrees(r.longitude), 0.0};
         segments.back().push_back(point);
         const std::string html = makePointDescription(r);
         for (int b = 0; b < track.channelCount; ++b) {
@@ -72,7 +72,7 @@ std::string wholeDocument(const LoggedTrack& track, const std::vector<ColourLeve
     }
     pugi::xml_node multiGeometry =
         addPlacemark(document, "Path", "#tavrin", false).append_child("MultiGeometry");
-    for (const std::vector<GeoPoint>& segment : segments)
+    for (const std::vector<KmlPosition>& segment : segments)
         addCoordinateList(addLineString(multiGeometry, true), segment);
 
     std::ostringstream text;
