@@ -84,6 +84,8 @@ std::optional<std::string> Campaign::add(const std::string& fileName, const std:
     survey.calibrationDate = track.calibrationDate;
 
     const std::size_t index = surveys_.size();
+    if (index == 0)
+        bandNames_ = track.bandNames;
     const auto bands = static_cast<std::uint8_t>(std::min<int>(track.channelCount, channelSlots));
     records_.reserve(records_.size() + statistics.records);
     forEachSurveyRecord(track, [&](const MeasurementRecord& record, int segment) {

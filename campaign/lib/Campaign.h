@@ -45,9 +45,10 @@ public:
     const std::array<float, channelSlots>& limits() const { return limits_; }
     const std::vector<CampaignSurvey>& surveys() const { return surveys_; }
     const std::vector<CampaignRecord>& records() const { return records_; }
-    // The most bands any survey measures; the bands are matched by their slot, whose name
-    // is bandNameTable's.
+    // The most bands any survey measures. The bands are matched by their slot, named as the
+    // first survey's track names them (as every track does: bandNameTable).
     int bandCount() const { return bandCount_; }
+    const std::array<std::string, channelSlots>& bandNames() const { return bandNames_; }
     // The cells that hold a record, in column, then row order.
     std::vector<CampaignCell> cells() const;
 
@@ -57,6 +58,7 @@ private:
     std::vector<CampaignSurvey> surveys_;
     std::vector<CampaignRecord> records_;
     int bandCount_ = 0;
+    std::array<std::string, channelSlots> bandNames_ = bandNameTable;
 };
 
 } // namespace kestrova

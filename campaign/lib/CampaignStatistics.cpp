@@ -19,7 +19,7 @@ CampaignStatistics campaignStatistics(const Campaign& campaign,
     std::vector<std::vector<float>> values(bands);
     s.bands.resize(bands);
     for (std::size_t b = 0; b < bands; ++b) {
-        s.bands[b].name = bandNameTable[b];
+        s.bands[b].name = campaign.bandNames()[b];
         s.bands[b].limit = campaign.limits()[b];
     }
     for (const CampaignRecord& r : campaign.records())
