@@ -1,9 +1,12 @@
 #include "ExportCommand.h"
 
+#include "Campaign.h"
+#include "CampaignStatistics.h"
 #include "MemoryDump.h"
 #include "OutputFile.h"
 #include "OutputFiles.h"
 #include "SafeText.h"
+#include "Sha256.h"
 #include "SurveyReader.h"
 #include "SurveyReport.h"
 #include "SurveyStatistics.h"
@@ -101,7 +104,31 @@ std::string usageText() {
             "  5    an output file cannot be written\n"
             "  6    out of memory\n"
             "  129  hung up (SIGHUP), 130 interrupted (SIGINT), 131 quit (SIGQUIT),\n"
-            "       143 terminated (SIGTERM)\n";
+            "       143 terminated (SIGTERM)\n"
+            "\n"
+            "Campaigns:\n"
+            "  kestrova-export --campaign SURVEY... [--grid METRES] [--limits WB,E2,E3,E4]\n"
+            "                  [--colour-by max|rms] [--stats] [--skip-unreadable]\n"
+            "\n"
+            "Puts many surveys on one grid of square cells in one UTM zone (the zone of the\n"
+            "first survey's first record) and gives each cell's figures per band: samples,\n"
+            "surveys, max, mean, rms, p95 and the values at or above the limit.\n"
+            "\n"
+            "  SURVEY           a session log or a memory dump, each read by its content; the\n"
+            "                   same file twice, or a survey in a unit other than the first\n"
+            "                   one's, is refused\n"
+            "  --grid METRES    the cells' side, 5 to 5000 metres (default 50)\n"
+            "  --colour-by F    the cell figure that colours the map and is held against the\n"
+            "                   limit: max (default) or rms\n"
+            "  --stats          prints the campaign statistics as one JSON object on standard\n"
+            "                   output (the summary line then goes to standard error)\n"
+            "  --skip-unreadable\n"
+            "                   names a survey that cannot be read or is refused, and goes on\n"
+            "                   without it; else it stops the run and nothing is written\n"
+            "\n"
+            "Exit status of a campaign: 0 done, 1 no survey left to put on the grid, 2 usage\n"
+            "error, 3 a survey has a parse error or is refused, 4 a survey cannot be read,\n"
+            "6 out of memory.\n";
     return text;
 }
 
@@ -110,6 +137,15 @@ std::string usageText() {
 const std::string exportUsage = usageText();
 
 namespace {
+
+// A campaign's cell size: a number of metres from smallestCellSize to largestCellSize.
+bool parseGridSize(const std::string& text, double& metres) {
+    const char* first = text.data();
+    const char* past = first + text.size();
+    const auto result = std::from_chars(first, past, metres);
+    return result.ec == std::errc() && result.ptr == past && metres >= smallestCellSize &&
+           metres <= largestCellSize;
+}
 
 bool parseLimits(const std::string& text, std::array<float, 4>& limits) {
     std::size_t start = 0;
@@ -471,6 +507,35 @@ extern "C" void endOnSignal(int signalNumber) {
     std::_Exit(status);
 }
 
+// What a campaign's arguments must hold beyond each option's own value.
+std::optional<ExportOptions> checkCampaignArguments(ExportOptions o, std::string& error) {
+    if (o.surveys.empty()) {
+        error = "no survey: --campaign takes the survey files";
+        return std::nullopt;
+    }
+    if (std::find(o.surveys.begin(), o.surveys.end(), "-") != o.surveys.end()) {
+        error = "a campaign reads its surveys from files, not from standard input";
+        return std::nullopt;
+    }
+    // What belongs to one survey's export.
+    std::string single;
+    if (o.dump)
+        single = "--dump";
+    else if (!o.outputs.empty())
+        single = outputFormat(o.outputs.front().format).option;
+    else if (o.sampleDistanceM)
+        single = "--sample-distance";
+    if (!single.empty()) {
+        error = single + " is for one survey, not a campaign";
+        return std::nullopt;
+    }
+    if (!o.stats) {
+        error = "no output: give --stats";
+        return std::nullopt;
+    }
+    return o;
+}
+
 } // namespace
 
 const ExportOptions::Output* ExportOptions::output(OutputFormat format) const {
@@ -483,11 +548,22 @@ const ExportOptions::Output* ExportOptions::output(OutputFormat format) const {
 std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>& args,
                                                   std::string& error) {
     ExportOptions o;
+    // With --campaign every argument that is no option is a survey.
+    for (const std::string& a : args) {
+        if (a == "--")
+            break;
+        o.campaign = o.campaign || a == "--campaign";
+    }
+    std::string campaignOption; // the first option only a campaign takes
     bool haveInput = false, optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded && o.campaign) {
+            o.surveys.push_back(a);
             continue;
         }
         if (optionsEnded) {
@@ -556,9 +632,37 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
                 return std::nullopt;
             }
             o.sampleDistanceM = metres;
+        } else if (a == "--campaign") {
+            // Seen before the loop.
+        } else if (a == "--grid") {
+            const std::string* v = value("--grid");
+            if (!v)
+                return std::nullopt;
+            if (!parseGridSize(*v, o.gridSize)) {
+                error = "--grid takes the cells' side in metres, from 5 to 5000, such as 50 "
+                        "(got \"" +
+                        escapedText(*v) + "\")";
+                return std::nullopt;
+            }
+            campaignOption = campaignOption.empty() ? a : campaignOption;
+        } else if (a == "--colour-by") {
+            const std::string* v = value("--colour-by");
+            if (!v)
+                return std::nullopt;
+            if (*v != "max" && *v != "rms") {
+                error = "--colour-by takes max or rms (got \"" + escapedText(*v) + "\")";
+                return std::nullopt;
+            }
+            o.colouring = *v == "rms" ? CellColouring::Rms : CellColouring::Max;
+            campaignOption = campaignOption.empty() ? a : campaignOption;
+        } else if (a == "--skip-unreadable") {
+            o.skipUnreadable = true;
+            campaignOption = campaignOption.empty() ? a : campaignOption;
         } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option " + escapedText(a);
             return std::nullopt;
+        } else if (o.campaign) {
+            o.surveys.push_back(a);
         } else if (haveInput) {
             error =
                 "more than one input file (" + escapedText(o.input) + ", " + escapedText(a) + ")";
@@ -567,6 +671,12 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
             o.input = a;
             haveInput = true;
         }
+    }
+    if (o.campaign)
+        return checkCampaignArguments(std::move(o), error);
+    if (!campaignOption.empty()) {
+        error = campaignOption + " is for campaigns: give it with --campaign";
+        return std::nullopt;
     }
     if (!haveInput) {
         error = "no input file";
@@ -867,11 +977,129 @@ int exportOnce(const ExportOptions& options, std::ostream& out, std::ostream& er
     return points == 0 || bands == 0 ? exitNothingExported : exitOk;
 }
 
+// One survey of a campaign read by its content, with the digest of its bytes; or why it
+// could not be read and the exit status that tells it.
+struct CampaignSurveyRead {
+    SurveyRead read;
+    std::string sha256;
+    int status = exitOk;
+    std::string failure; // names the survey
+};
+
+CampaignSurveyRead readCampaignSurvey(const std::string& path, const std::string& shown) {
+    CampaignSurveyRead r;
+    std::error_code ec;
+    const bool directory = std::filesystem::is_directory(path, ec);
+    errno = 0;
+    std::ifstream in;
+    if (!directory)
+        in.open(path, std::ios::binary);
+    const int openErrno = errno;
+    if (directory || !in.is_open()) {
+        r.status = exitInputUnreadable;
+        r.failure = "cannot read " + shown;
+        if (directory)
+            r.failure += ": it is a folder";
+        else if (openErrno != 0)
+            r.failure += std::string(": ") + std::strerror(openErrno);
+        return r;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    SurveyReader reader(ReadAs::Content, ec ? 0 : static_cast<std::size_t>(size));
+    Sha256 sha;
+    try {
+        // The bytes are hashed as they are read: a long log is never held whole.
+        std::string piece(1 << 16, '\0');
+        while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
+               in.gcount() > 0) {
+            const std::string_view bytes(piece.data(), static_cast<std::size_t>(in.gcount()));
+            sha.update(bytes);
+            reader.feed(bytes);
+            if (in.eof())
+                break;
+        }
+        if (in.bad()) {
+            r.status = exitInputUnreadable;
+            r.failure = "cannot read " + shown + ": " + std::strerror(errno);
+            return r;
+        }
+        r.read = reader.finish();
+    } catch (const ParseError& e) {
+        r.status = exitParseError;
+        r.failure = shown + ": line " + std::to_string(e.line()) + ", byte " +
+                    std::to_string(e.offset()) + ": " + escapedText(e.reason());
+        return r;
+    }
+    r.sha256 = sha.hex();
+    return r;
+}
+
+int campaignOnce(const ExportOptions& options, std::ostream& out, std::ostream& err,
+                 bool showProgress) {
+    ProgressLine progress(err, showProgress);
+    std::array<float, channelSlots> limits{};
+    std::copy(options.limits.begin(), options.limits.end(), limits.begin());
+    Campaign campaign(options.gridSize, limits);
+    std::size_t leftOut = 0;
+    // The surveys are read one at a time: each is added to the campaign and let go.
+    for (const std::string& path : options.surveys) {
+        const std::string shown = escapedText(path);
+        progress.start("reading " + shown);
+        CampaignSurveyRead r = readCampaignSurvey(path, shown);
+        progress.stop();
+        if (r.status == exitOk) {
+            warnAboutKind(r.read, shown, err);
+            if (const std::optional<std::string> refusal =
+                    campaign.add(path, r.sha256, r.read.track)) {
+                r.status = exitParseError;
+                r.failure = "refused " + escapedText(*refusal);
+            }
+        }
+        if (r.status == exitOk)
+            continue;
+        if (!options.skipUnreadable) {
+            err << "kestrova-export: " << r.failure << "; nothing was written\n";
+            return r.status;
+        }
+        err << "kestrova-export: warning: " << r.failure << "; left out of the campaign\n";
+        ++leftOut;
+    }
+    if (campaign.surveys().empty()) {
+        err << "kestrova-export: no survey left to put on the grid; nothing was written\n";
+        return exitNothingExported;
+    }
+
+    progress.start("making the cells");
+    const std::vector<CampaignCell> cells = campaign.cells();
+    const CampaignStatistics statistics = campaignStatistics(campaign, cells, options.colouring);
+    progress.stop();
+    if (options.stats)
+        out << campaignStatisticsJson(statistics) << "\n";
+
+    // With the statistics on standard output, the summary goes beside the messages.
+    std::ostream& summary = options.stats ? err : out;
+    const CampaignGrid& grid = campaign.grid();
+    const std::size_t surveys = campaign.surveys().size();
+    char size[32];
+    std::snprintf(size, sizeof size, "%g", grid.size);
+    summary << "campaign of " << surveys << (surveys == 1 ? " survey, " : " surveys, ")
+            << campaign.records().size()
+            << (campaign.records().size() == 1 ? " record, " : " records, ") << cells.size()
+            << (cells.size() == 1 ? " cell" : " cells") << " of " << size << " m in UTM zone "
+            << grid.zone << (grid.north ? " north" : " south") << " (EPSG:" << grid.epsg() << ")";
+    if (leftOut > 0)
+        summary << "; " << leftOut << (leftOut == 1 ? " survey" : " surveys") << " left out";
+    summary << "\n";
+    return exitOk;
+}
+
 } // namespace
 
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err,
               bool showProgress) {
     try {
+        if (options.campaign)
+            return campaignOnce(options, out, err, showProgress);
         return exportOnce(options, out, err, showProgress);
     } catch (const std::bad_alloc&) {
         // Unwinding has removed the unfinished outputs.

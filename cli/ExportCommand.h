@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CampaignTypes.h"
 #include "OutputFormats.h"
 
 #include <array>
@@ -12,7 +13,8 @@ namespace kestrova {
 
 // kestrova-export: logged data (a session log, or with --dump an instrument memory dump)
 // to GPX tracks, a KML map (plain or zipped as KMZ), GeoJSON, CSV, an HTML report and
-// statistics, without the window. The input is read once for all outputs.
+// statistics, without the window. The input is read once for all outputs. With --campaign,
+// many surveys on one grid of cells, and the campaign's statistics.
 struct ExportOptions {
     // In the order the outputs are written.
     struct Output {
@@ -30,6 +32,16 @@ struct ExportOptions {
     // method with it (only given with the report). None: the report says it is not known.
     std::optional<double> sampleDistanceM;
     bool help = false;
+
+    // --campaign: many surveys on one grid instead of one INPUT. Each survey is read by its
+    // content (a session log or a memory dump).
+    bool campaign = false;
+    std::vector<std::string> surveys;
+    double gridSize = 50.0; // the cells' side in metres
+    CellColouring colouring = CellColouring::Max;
+    // A survey that cannot be read or is refused is named and left out instead of stopping
+    // the run.
+    bool skipUnreadable = false;
 
     const Output* output(OutputFormat format) const;
 };
@@ -56,8 +68,8 @@ extern const std::string exportUsage;
 std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>& args,
                                                   std::string& error);
 
-// Runs one export; progress (only when err is a terminal), warnings and errors go to err.
-// INPUT "-" is the standard input.
+// Runs one export, or with options.campaign one campaign; progress (only when err is a terminal),
+// warnings and errors go to err. INPUT "-" is the standard input.
 int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err,
               bool showProgress);
 

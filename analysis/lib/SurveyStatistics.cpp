@@ -8,14 +8,13 @@
 
 namespace kestrova {
 
-namespace {
-
-// The value at rank ceil(p / 100 * n) of the sorted values, ranks from 1.
 float nearestRank(const std::vector<float>& sorted, double percent) {
     const double rank = std::ceil(percent / 100.0 * static_cast<double>(sorted.size()));
     const std::size_t index = rank < 1.0 ? 0 : static_cast<std::size_t>(rank) - 1;
     return sorted[std::min(index, sorted.size() - 1)];
 }
+
+namespace {
 
 // Statistics of one band, gathered record by record.
 class BandGatherer {

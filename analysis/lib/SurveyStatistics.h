@@ -57,6 +57,11 @@ struct SurveyStatistics {
     std::vector<BandStatistics> bands;
 };
 
+// The value at rank ceil(p / 100 * n) of the values sorted in ascending order, ranks from 1
+// (the nearest rank): the median and the 95th percentile of every figure. sorted must not be
+// empty.
+float nearestRank(const std::vector<float>& sorted, double percent);
+
 // The statistics of a track against the four alarm limits (band order), with the colour
 // ranges of the KML map made from levels.
 SurveyStatistics surveyStatistics(const LoggedTrack& track,
