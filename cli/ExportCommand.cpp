@@ -2,6 +2,8 @@
 
 #include "Campaign.h"
 #include "CampaignStatistics.h"
+#include "CellsGeoJsonWriter.h"
+#include "CellsKmlWriter.h"
 #include "MemoryDump.h"
 #include "OutputFile.h"
 #include "OutputFiles.h"
@@ -109,6 +111,7 @@ std::string usageText() {
             "Campaigns:\n"
             "  kestrova-export --campaign SURVEY... [--grid METRES] [--limits WB,E2,E3,E4]\n"
             "                  [--colour-by max|rms] [--stats] [--skip-unreadable]\n"
+            "                  [--cells-geojson CELLS.geojson] [--cells-kml CELLS.kml]\n"
             "\n"
             "Puts many surveys on one grid of square cells in one UTM zone (the zone of the\n"
             "first survey's first record) and gives each cell's figures per band: samples,\n"
@@ -122,13 +125,17 @@ std::string usageText() {
             "                   limit: max (default) or rms\n"
             "  --stats          prints the campaign statistics as one JSON object on standard\n"
             "                   output (the summary line then goes to standard error)\n"
+            "  --cells-geojson F\n"
+            "                   writes the cells as GeoJSON polygons with their figures\n"
+            "  --cells-kml F    writes the cells as a KML map, coloured by the wideband's\n"
+            "                   figure in the KML map's ranges\n"
             "  --skip-unreadable\n"
             "                   names a survey that cannot be read or is refused, and goes on\n"
             "                   without it; else it stops the run and nothing is written\n"
             "\n"
             "Exit status of a campaign: 0 done, 1 no survey left to put on the grid, 2 usage\n"
             "error, 3 a survey has a parse error or is refused, 4 a survey cannot be read,\n"
-            "6 out of memory.\n";
+            "5 an output file cannot be written, 6 out of memory.\n";
     return text;
 }
 
@@ -529,8 +536,23 @@ std::optional<ExportOptions> checkCampaignArguments(ExportOptions o, std::string
         error = single + " is for one survey, not a campaign";
         return std::nullopt;
     }
-    if (!o.stats) {
-        error = "no output: give --stats";
+    if (!o.stats && o.cellsGeoJson.empty() && o.cellsKml.empty()) {
+        error = "no output: give --stats, --cells-geojson or --cells-kml";
+        return std::nullopt;
+    }
+    for (const std::string& output : {o.cellsGeoJson, o.cellsKml}) {
+        if (output.empty())
+            continue;
+        for (const std::string& survey : o.surveys) {
+            if (sameFile(survey, output)) {
+                error = "the output " + escapedText(output) + " is the survey " +
+                        escapedText(survey);
+                return std::nullopt;
+            }
+        }
+    }
+    if (!o.cellsGeoJson.empty() && sameFile(o.cellsGeoJson, o.cellsKml)) {
+        error = "--cells-geojson and --cells-kml name one file " + escapedText(o.cellsKml);
         return std::nullopt;
     }
     return o;
@@ -654,6 +676,17 @@ std::optional<ExportOptions> parseExportArguments(const std::vector<std::string>
                 return std::nullopt;
             }
             o.colouring = *v == "rms" ? CellColouring::Rms : CellColouring::Max;
+            campaignOption = campaignOption.empty() ? a : campaignOption;
+        } else if (a == "--cells-geojson" || a == "--cells-kml") {
+            std::string& path = a == "--cells-kml" ? o.cellsKml : o.cellsGeoJson;
+            if (!path.empty()) {
+                error = "give " + a + " once";
+                return std::nullopt;
+            }
+            const std::string* v = value(a.c_str());
+            if (!v)
+                return std::nullopt;
+            path = *v;
             campaignOption = campaignOption.empty() ? a : campaignOption;
         } else if (a == "--skip-unreadable") {
             o.skipUnreadable = true;
@@ -1075,6 +1108,38 @@ int campaignOnce(const ExportOptions& options, std::ostream& out, std::ostream& 
     progress.stop();
     if (options.stats)
         out << campaignStatisticsJson(statistics) << "\n";
+
+    // The bands the campaign's cells hold figures of, named as the first survey names them.
+    const std::vector<std::string> bandNames(
+        campaign.bandNames().begin(), campaign.bandNames().begin() + campaign.bandCount());
+    std::vector<std::string> files;
+    WriteOutcome outcome;
+    const auto wrote = [&](const std::string& path, WriteOutcome written) {
+        files.push_back(path);
+        outcome.failures.insert(outcome.failures.end(), written.failures.begin(),
+                                written.failures.end());
+    };
+    if (!options.cellsGeoJson.empty()) {
+        progress.start("writing " + escapedText(options.cellsGeoJson));
+        wrote(options.cellsGeoJson,
+              writeCellsGeoJson(options.cellsGeoJson, cells, campaign.grid(), bandNames));
+        progress.stop();
+    }
+    if (!options.cellsKml.empty()) {
+        CellsMapStyle style;
+        style.limits = campaign.limits();
+        style.colouring = options.colouring;
+        style.unit = campaign.surveys().front().unit;
+        style.probeName = campaign.surveys().front().probe;
+        progress.start("writing " + escapedText(options.cellsKml));
+        wrote(options.cellsKml, writeCellsKml(options.cellsKml, cells, campaign.grid(),
+                                              bandNames, style));
+        progress.stop();
+    }
+    if (!outcome) {
+        reportUnwritten(files, outcome, {}, err);
+        return exitOutputUnwritable;
+    }
 
     // With the statistics on standard output, the summary goes beside the messages.
     std::ostream& summary = options.stats ? err : out;

@@ -42,6 +42,9 @@ struct ExportOptions {
     // A survey that cannot be read or is refused is named and left out instead of stopping
     // the run.
     bool skipUnreadable = false;
+    // The cells as GeoJSON polygons and as a coloured KML map (empty: not written).
+    std::string cellsGeoJson;
+    std::string cellsKml;
 
     const Output* output(OutputFormat format) const;
 };

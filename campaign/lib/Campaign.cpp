@@ -35,10 +35,6 @@ std::optional<BandCellFigures> bandFigures(std::vector<float> values, float limi
     return f;
 }
 
-double colouringFigure(const BandCellFigures& figures, CellColouring colouring) {
-    return colouring == CellColouring::Rms ? figures.rms : figures.max;
-}
-
 Campaign::Campaign(double size, const std::array<float, channelSlots>& limits) : limits_(limits) {
     grid_.size = size;
 }

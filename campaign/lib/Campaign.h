@@ -15,9 +15,6 @@ namespace kestrova {
 // values came in. None when no value is finite.
 std::optional<BandCellFigures> bandFigures(std::vector<float> values, float limit);
 
-// The figure of a cell's band that colours the map.
-double colouringFigure(const BandCellFigures& figures, CellColouring colouring);
-
 // Many surveys on one grid. Surveys are added one at a time (each read, added and let go);
 // the campaign keeps each survey's facts and its records placed in the grid, and makes the
 // cells from the records, so the cells depend only on the set of surveys, never on their

@@ -44,12 +44,18 @@ struct BandCellFigures {
     std::size_t atOrAbove = 0; // values at or above the band's limit, compared as floats
 };
 
+// The figure of a cell's band that colours the map and is held against the band's limit.
+inline double colouringFigure(const BandCellFigures& figures, CellColouring colouring) {
+    return colouring == CellColouring::Rms ? figures.rms : double(figures.max);
+}
+
 struct CampaignCell {
     std::int64_t column = 0; // floor(easting / size)
     std::int64_t row = 0;    // floor(northing / size)
     std::size_t samples = 0; // records in the cell
     std::size_t surveys = 0; // distinct surveys with a record in it
-    // In band order; empty where no survey measured the band in this cell.
+    // In band order; empty where no survey measured the band in this cell, or measured only
+    // values that are not numbers.
     std::array<std::optional<BandCellFigures>, channelSlots> bands;
     // The cell's corners taken back to WGS 84, counter-clockwise from the south-west
     // corner, closed: five points.

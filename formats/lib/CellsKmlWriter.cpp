@@ -147,8 +147,7 @@ std::optional<double> colouringValue(const CampaignCell& cell, std::size_t band,
                                      CellColouring colouring) {
     if (band >= cell.bands.size() || !cell.bands[band])
         return std::nullopt;
-    const BandCellFigures& figures = *cell.bands[band];
-    return colouring == CellColouring::Rms ? figures.rms : double(figures.max);
+    return colouringFigure(*cell.bands[band], colouring);
 }
 
 WriteOutcome writeCellsKml(const std::string& path, const std::vector<CampaignCell>& cells,

@@ -56,7 +56,7 @@ TEST(ExportCampaign, UsageErrors) {
     };
     const Case cases[] = {
         {"--campaign --stats", "no survey: --campaign takes the survey files"},
-        {"--campaign a.txt", "no output: give --stats"},
+        {"--campaign a.txt", "no output: give --stats, --cells-geojson or --cells-kml"},
         {"--campaign a.txt --stats --grid 4.99", "--grid takes the cells' side in metres"},
         {"--campaign a.txt --stats --grid 5000.5", "--grid takes"},
         {"--campaign a.txt --stats --grid fifty", "--grid takes"},
@@ -70,6 +70,11 @@ TEST(ExportCampaign, UsageErrors) {
         {"a.txt --grid 50 --stats", "--grid is for campaigns: give it with --campaign"},
         {"a.txt --stats --skip-unreadable", "--skip-unreadable is for campaigns"},
         {"a.txt --colour-by rms --kml m.kml", "--colour-by is for campaigns"},
+        {"--campaign a.txt --cells-kml a.txt", "the output a.txt is the survey a.txt"},
+        {"--campaign a.txt --cells-geojson c --cells-kml ./c", "--cells-geojson and --cells-kml name one file ./c"},
+        {"--campaign a.txt --cells-kml c.kml --cells-kml d.kml", "give --cells-kml once"},
+        {"--campaign a.txt --cells-geojson", "--cells-geojson needs a value"},
+        {"a.txt --cells-geojson c.geojson", "--cells-geojson is for campaigns"},
         // Without --campaign, two inputs are still one too many.
         {"a.txt a.txt --stats", "more than one input file (a.txt, a.txt)"},
     };
@@ -235,4 +240,35 @@ TEST(ExportCampaign, StatisticsAsJsonAgreeWithEachSurveysOwn) {
         dir, byRms.out, {"d['colour_by']", "[b['cells_at_or_above_limit'] for b in d['bands']]"});
     EXPECT_EQ(rmsCells.substr(0, 4), "rms\n");
     EXPECT_NE(rmsCells.substr(4), maxCells) << "by max: " << maxCells << "by rms: " << rmsCells;
+}
+
+TEST(ExportCampaign, WritesTheCellsAsGeoJsonAndAsAKmlMap) {
+    TempDir dir;
+    const std::string surveys = "--campaign " + memoryDump + " " + sessionLog;
+    const Outcome stats = runExporter(dir, surveys + " --stats --grid 25");
+    ASSERT_EQ(stats.status, exitOk) << stats.err;
+    const std::string cells = jsonValues(dir, stats.out, {"d['cells']"});
+
+    const Outcome r =
+        runExporter(dir, surveys + " --grid 25 --cells-geojson c.geojson --cells-kml c.kml");
+    ASSERT_EQ(r.status, exitOk) << r.err;
+    EXPECT_NE(r.out.find("campaign of 2 surveys"), std::string::npos) << r.out;
+    // As many polygons and squares as the statistics count cells.
+    EXPECT_EQ(jsonValues(dir, readFile(dir.file("c.geojson")),
+                         {"len(d['features'])", "d['grid']['size']",
+                          "sorted(d['features'][0]['properties'])[:3]"}),
+              cells + "25\n['GSM 1840_at_or_above', 'GSM 1840_max', 'GSM 1840_mean']\n");
+    const std::string kml = readFile(dir.file("c.kml"));
+    std::size_t placemarks = 0;
+    for (std::size_t at = kml.find("<Placemark"); at != std::string::npos;
+         at = kml.find("<Placemark", at + 1))
+        ++placemarks;
+    EXPECT_EQ(std::to_string(placemarks) + "\n", cells);
+
+    // A folder that is not there: the run says which file, with exit 5.
+    const Outcome unwritable =
+        runExporter(dir, surveys + " --cells-geojson no/such/folder/c.geojson");
+    EXPECT_EQ(unwritable.status, exitOutputUnwritable);
+    EXPECT_NE(unwritable.err.find("cannot write no/such/folder/c.geojson"), std::string::npos)
+        << unwritable.err;
 }
