@@ -12,6 +12,7 @@ packages=(
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
     libpugixml-dev libgtest-dev
     libzip-dev # the KMZ archive of the map
+    libgdal-dev # the campaign's GeoPackage, written and read through GDAL/OGR
     libsqlite3-dev # the query budget of map files, on the SQLite that Qt's driver uses
     # what the windows need at run time: Arial's metric twin for the forms' "Arial", Qt's
     # own translations (standard buttons, file dialogs), the SQLite driver for map files
