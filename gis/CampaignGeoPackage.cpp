@@ -72,23 +72,77 @@ void check(GeoPackageOutput& output, const GdalErrorTrap& errors, bool done,
     output.fail(errors.failed() ? errors.reason() : "GDAL could not " + what, errors.error());
 }
 
+// A field of a table as this program makes it. The writers fill the fields by their place in
+// the table, so a table added to must hold them in this order.
+struct Field {
+    std::string name;
+    OGRFieldType type;
+    bool single = false; // 32-bit floats, as the instrument gives its values
+};
+
+std::vector<Field> settingFields() {
+    return {{"key", OFTString}, {"value", OFTString}};
+}
+
+std::vector<Field> surveyFields() {
+    return {{"file_name", OFTString},     {"sha256", OFTString},
+            {"probe", OFTString},         {"unit", OFTString},
+            {"start", OFTString},         {"end", OFTString},
+            {"records", OFTInteger64},    {"distance_m", OFTReal},
+            {"serial_number", OFTString}, {"calibration_date", OFTString}};
+}
+
+std::vector<Field> recordFields(const std::array<std::string, channelSlots>& names) {
+    std::vector<Field> fields = {
+        {"survey", OFTInteger}, {"segment", OFTInteger}, {"time", OFTString}};
+    for (int band = 0; band < channelSlots; ++band)
+        fields.push_back({bandField(names, band), OFTReal, true});
+    fields.insert(fields.end(), {{"unit", OFTString},
+                                 {"column", OFTInteger64},
+                                 {"row", OFTInteger64},
+                                 {"bands", OFTInteger}});
+    return fields;
+}
+
+std::vector<Field> routeFields() {
+    return {{"survey", OFTInteger}, {"segment", OFTInteger}};
+}
+
+std::vector<Field> cellFields(const std::array<std::string, channelSlots>& names) {
+    std::vector<Field> fields = {{"column", OFTInteger64},
+                                 {"row", OFTInteger64},
+                                 {"samples", OFTInteger64},
+                                 {"surveys", OFTInteger64}};
+    for (int band = 0; band < channelSlots; ++band) {
+        for (const char* figure : bandFigures) {
+            const std::string name = cellField(names, band, figure);
+            if (std::strcmp(figure, "samples") == 0 || std::strcmp(figure, "at_or_above") == 0)
+                fields.push_back({name, OFTInteger64});
+            else
+                fields.push_back(
+                    {name, OFTReal,
+                     std::strcmp(figure, "max") == 0 || std::strcmp(figure, "p95") == 0});
+        }
+    }
+    return fields;
+}
+
 OGRLayer* createLayer(GeoPackageOutput& output, const GdalErrorTrap& errors, const char* name,
                       OGRwkbGeometryType geometry, const char* description,
-                      const std::vector<std::pair<std::string, OGRFieldType>>& fields,
-                      const std::set<std::string>& singles = {}) {
+                      const std::vector<Field>& fields) {
     OGRSpatialReference srs = wgs84();
     CPLStringList options;
     options.SetNameValue("DESCRIPTION", description);
     OGRLayer* layer = output.dataset().CreateLayer(name, geometry == wkbNone ? nullptr : &srs,
                                                    geometry, options.List());
     check(output, errors, layer != nullptr, std::string("make the table ") + name);
-    for (const auto& [fieldName, type] : fields) {
-        OGRFieldDefn field(fieldName.c_str(), type);
-        // The instrument's values are 32-bit floats; readers may keep them so.
-        if (singles.count(fieldName))
+    for (const Field& f : fields) {
+        OGRFieldDefn field(f.name.c_str(), f.type);
+        // Readers may keep such values as 32-bit floats.
+        if (f.single)
             field.SetSubType(OFSTFloat32);
         check(output, errors, layer->CreateField(&field) == OGRERR_NONE,
-              "add the field " + fieldName + " to " + name);
+              "add the field " + f.name + " to " + name);
     }
     return layer;
 }
@@ -125,16 +179,7 @@ std::string textOf(const OGRFeature& feature, int field) {
 
 OGRLayer* createSurveys(GeoPackageOutput& output, const GdalErrorTrap& errors) {
     return createLayer(output, errors, surveysLayer, wkbNone, "The surveys of the campaign",
-                       {{"file_name", OFTString},
-                        {"sha256", OFTString},
-                        {"probe", OFTString},
-                        {"unit", OFTString},
-                        {"start", OFTString},
-                        {"end", OFTString},
-                        {"records", OFTInteger64},
-                        {"distance_m", OFTReal},
-                        {"serial_number", OFTString},
-                        {"calibration_date", OFTString}});
+                       surveyFields());
 }
 
 void writeSurveys(GeoPackageOutput& output, const GdalErrorTrap& errors, OGRLayer& layer,
@@ -159,19 +204,8 @@ void writeSurveys(GeoPackageOutput& output, const GdalErrorTrap& errors, OGRLaye
 
 OGRLayer* createRecords(GeoPackageOutput& output, const GdalErrorTrap& errors,
                         const std::array<std::string, channelSlots>& names) {
-    std::vector<std::pair<std::string, OGRFieldType>> fields = {
-        {"survey", OFTInteger}, {"segment", OFTInteger}, {"time", OFTString}};
-    std::set<std::string> singles;
-    for (int band = 0; band < channelSlots; ++band) {
-        fields.emplace_back(bandField(names, band), OFTReal);
-        singles.insert(bandField(names, band));
-    }
-    fields.insert(fields.end(), {{"unit", OFTString},
-                                 {"column", OFTInteger64},
-                                 {"row", OFTInteger64},
-                                 {"bands", OFTInteger}});
     return createLayer(output, errors, recordsLayer, wkbPoint,
-                       "The records of every survey, each in its grid cell", fields, singles);
+                       "The records of every survey, each in its grid cell", recordFields(names));
 }
 
 void writeRecords(GeoPackageOutput& output, const GdalErrorTrap& errors, OGRLayer& layer,
@@ -204,8 +238,7 @@ void writeRecords(GeoPackageOutput& output, const GdalErrorTrap& errors, OGRLaye
 
 OGRLayer* createRoutes(GeoPackageOutput& output, const GdalErrorTrap& errors) {
     return createLayer(output, errors, routesLayer, wkbLineString,
-                       "The route of every survey, one line per segment",
-                       {{"survey", OFTInteger}, {"segment", OFTInteger}});
+                       "The route of every survey, one line per segment", routeFields());
 }
 
 // One line per segment of a survey, in survey and segment order; a segment of a single
@@ -233,23 +266,8 @@ void writeRoutes(GeoPackageOutput& output, const GdalErrorTrap& errors, OGRLayer
 
 OGRLayer* createCells(GeoPackageOutput& output, const GdalErrorTrap& errors,
                       const std::array<std::string, channelSlots>& names) {
-    std::vector<std::pair<std::string, OGRFieldType>> fields = {{"column", OFTInteger64},
-                                                                {"row", OFTInteger64},
-                                                                {"samples", OFTInteger64},
-                                                                {"surveys", OFTInteger64}};
-    std::set<std::string> singles;
-    for (int band = 0; band < channelSlots; ++band) {
-        for (const char* figure : bandFigures) {
-            const std::string name = cellField(names, band, figure);
-            const bool count =
-                std::strcmp(figure, "samples") == 0 || std::strcmp(figure, "at_or_above") == 0;
-            fields.emplace_back(name, count ? OFTInteger64 : OFTReal);
-            if (std::strcmp(figure, "max") == 0 || std::strcmp(figure, "p95") == 0)
-                singles.insert(name);
-        }
-    }
     return createLayer(output, errors, cellsLayer, wkbPolygon,
-                       "The grid cells with their figures per band", fields, singles);
+                       "The grid cells with their figures per band", cellFields(names));
 }
 
 void writeCells(GeoPackageOutput& output, const GdalErrorTrap& errors, OGRLayer& layer,
@@ -368,9 +386,28 @@ std::vector<int> fieldsOf(OGRLayer& layer, const std::vector<std::string>& names
     return indices;
 }
 
+std::vector<int> fieldsOf(OGRLayer& layer, const std::vector<Field>& fields) {
+    std::vector<std::string> names;
+    for (const Field& f : fields)
+        names.push_back(f.name);
+    return fieldsOf(layer, names);
+}
+
+// Throws when the table does not begin with the fields this program makes, in their order.
+void requireFields(OGRLayer& layer, const std::vector<Field>& fields) {
+    OGRFeatureDefn* definition = layer.GetLayerDefn();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int at = static_cast<int>(i);
+        if (at >= definition->GetFieldCount() ||
+            fields[i].name != definition->GetFieldDefn(at)->GetNameRef())
+            notACampaign(std::string("the table \"") + layer.GetName() + "\" lacks the field \"" +
+                         fields[i].name + "\" where this program puts it");
+    }
+}
+
 void readSettings(GDALDataset& dataset, CampaignGeoPackage& c) {
     OGRLayer& layer = layerOf(dataset, settingsLayer);
-    const std::vector<int> f = fieldsOf(layer, {"key", "value"});
+    const std::vector<int> f = fieldsOf(layer, settingFields());
     std::map<std::string, std::string> settings;
     layer.ResetReading();
     for (auto& feature : layer)
@@ -412,9 +449,7 @@ void readSettings(GDALDataset& dataset, CampaignGeoPackage& c) {
 std::map<GIntBig, std::size_t> readSurveys(GDALDataset& dataset,
                                            std::vector<CampaignSurvey>& surveys) {
     OGRLayer& layer = layerOf(dataset, surveysLayer);
-    const std::vector<int> f =
-        fieldsOf(layer, {"file_name", "sha256", "probe", "unit", "start", "end", "records",
-                         "distance_m", "serial_number", "calibration_date"});
+    const std::vector<int> f = fieldsOf(layer, surveyFields());
     std::map<GIntBig, CampaignSurvey> byFid;
     layer.ResetReading();
     for (auto& feature : layer) {
@@ -479,11 +514,7 @@ void readRecords(GDALDataset& dataset, const std::array<std::string, channelSlot
 void readCells(GDALDataset& dataset, const std::array<std::string, channelSlots>& names,
                std::vector<CampaignCell>& cells) {
     OGRLayer& layer = layerOf(dataset, cellsLayer);
-    std::vector<std::string> wanted = {"column", "row", "samples", "surveys"};
-    for (int band = 0; band < channelSlots; ++band)
-        for (const char* figure : bandFigures)
-            wanted.push_back(cellField(names, band, figure));
-    const std::vector<int> f = fieldsOf(layer, wanted);
+    const std::vector<int> f = fieldsOf(layer, cellFields(names));
     constexpr int figures = static_cast<int>(std::size(bandFigures));
     layer.ResetReading();
     for (auto& feature : layer) {
@@ -525,9 +556,9 @@ void writeCampaignGeoPackage(const std::string& path, const CampaignGeoPackage& 
     GeoPackageOutput output(path, GeoPackageOutput::Start::Empty);
     const GdalErrorTrap errors;
 
-    OGRLayer* settings = createLayer(output, errors, settingsLayer, wkbNone,
-                                     "The campaign's grid, limits, colouring and method",
-                                     {{"key", OFTString}, {"value", OFTString}});
+    OGRLayer* settings =
+        createLayer(output, errors, settingsLayer, wkbNone,
+                    "The campaign's grid, limits, colouring and method", settingFields());
     inTransaction(output, errors, settingsLayer, [&] {
         OGRFeature feature(settings->GetLayerDefn());
         for (const auto& [key, value] : settingsOf(content)) {
@@ -576,6 +607,67 @@ CampaignGeoPackage readCampaignGeoPackage(const std::string& path) {
     if (errors.failed())
         readFailure(path, errors.reason(), errors.error());
     return c;
+}
+
+void appendToCampaignGeoPackage(const std::string& path, const std::vector<CampaignSurvey>& surveys,
+                                const std::vector<CampaignRecord>& records,
+                                const std::vector<CampaignCell>& cells) {
+    GeoPackageOutput output(path, GeoPackageOutput::Start::CopyOfExisting);
+    const GdalErrorTrap errors;
+    GDALDataset& dataset = output.dataset();
+
+    // What the file holds already: its band names and its surveys.
+    CampaignGeoPackage stored;
+    std::map<GIntBig, std::size_t> places;
+    try {
+        readSettings(dataset, stored);
+        places = readSurveys(dataset, stored.surveys);
+        // The rows added are filled by the fields' places.
+        requireFields(layerOf(dataset, surveysLayer), surveyFields());
+        requireFields(layerOf(dataset, recordsLayer), recordFields(stored.bandNames));
+        requireFields(layerOf(dataset, routesLayer), routeFields());
+    } catch (const GeoPackageError& e) {
+        output.fail(e.what(), e.error());
+    }
+    std::set<std::string> known;
+    for (const CampaignSurvey& s : stored.surveys)
+        known.insert(s.sha256);
+    for (const CampaignSurvey& s : surveys)
+        if (!known.insert(s.sha256).second)
+            output.fail(s.fileName + " is in the campaign already (the same SHA-256)");
+    const std::size_t first = places.empty() ? 0 : static_cast<std::size_t>(places.rbegin()->first);
+    if (first != stored.surveys.size())
+        output.fail("its surveys are not numbered from 1 without a gap");
+
+    OGRLayer* surveyLayer = &layerOf(dataset, surveysLayer);
+    inTransaction(output, errors, surveysLayer,
+                  [&] { writeSurveys(output, errors, *surveyLayer, surveys, first); });
+
+    std::vector<std::string> units;
+    for (const CampaignSurvey& s : surveys)
+        units.push_back(s.unit);
+    OGRLayer* recordLayer = &layerOf(dataset, recordsLayer);
+    inTransaction(output, errors, recordsLayer, [&] {
+        writeRecords(output, errors, *recordLayer, records, first, surveys.size(), units);
+    });
+
+    OGRLayer* routeLayer = &layerOf(dataset, routesLayer);
+    inTransaction(output, errors, routesLayer,
+                  [&] { writeRoutes(output, errors, *routeLayer, records); });
+
+    // The cells are the whole campaign's: the earlier ones give way to them.
+    for (int i = 0; i < dataset.GetLayerCount(); ++i) {
+        if (std::strcmp(dataset.GetLayer(i)->GetName(), cellsLayer) == 0) {
+            check(output, errors, dataset.DeleteLayer(i) == OGRERR_NONE,
+                  "remove the earlier cells");
+            break;
+        }
+    }
+    OGRLayer* cellLayer = createCells(output, errors, stored.bandNames);
+    inTransaction(output, errors, cellsLayer,
+                  [&] { writeCells(output, errors, *cellLayer, cells); });
+
+    output.finish();
 }
 
 } // namespace kestrova

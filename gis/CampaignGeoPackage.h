@@ -54,4 +54,14 @@ void writeCampaignGeoPackage(const std::string& path, const CampaignGeoPackage& 
 // reason when it cannot be read or is not a campaign's GeoPackage.
 CampaignGeoPackage readCampaignGeoPackage(const std::string& path);
 
+// Adds surveys to the campaign's GeoPackage at path: their rows, records and routes, and the
+// campaign's cells in place of the earlier ones. The records' survey is their survey's place
+// in the whole campaign (the file's surveys first, then these). The file is changed on a
+// copy that takes its name only once complete, so a failure leaves it as it was. A survey
+// the file holds already (the same SHA-256) is refused. Throws GeoPackageError naming the
+// file and the reason.
+void appendToCampaignGeoPackage(const std::string& path, const std::vector<CampaignSurvey>& surveys,
+                                const std::vector<CampaignRecord>& records,
+                                const std::vector<CampaignCell>& cells);
+
 } // namespace kestrova

@@ -123,7 +123,7 @@ int copyFile(const std::string& from, const std::string& to) {
 } // namespace
 
 GeoPackageOutput::GeoPackageOutput(const std::string& path, Start start)
-    : name_(path), path_(path) {
+    : name_(path), path_(path), doing_(start == Start::Empty ? "write" : "add to") {
     registerGdalDrivers();
     std::error_code ec;
     const fs::file_status existing = fs::status(path, ec); // follows links
@@ -138,7 +138,7 @@ GeoPackageOutput::GeoPackageOutput(const std::string& path, Start start)
         if (!refusal.empty())
             fail(refusal, EPERM);
     } else if (start == Start::CopyOfExisting) {
-        throw GeoPackageError("cannot add to " + name_ + ": " + std::strerror(ENOENT), ENOENT);
+        fail(std::strerror(ENOENT), ENOENT);
     }
 
     std::string temporary;
@@ -170,8 +170,7 @@ GeoPackageOutput::GeoPackageOutput(const std::string& path, Start start)
     const char* const drivers[] = {"GPKG", nullptr};
     dataset_ = GDALDataset::Open(temporary_.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers);
     if (!dataset_) {
-        dropTemporary();
-        throw GeoPackageError("cannot add to " + name_ + ": it is not a GeoPackage");
+        fail("it is not a GeoPackage");
     }
     if (errors.failed())
         fail(errors.reason(), errors.error());
@@ -200,7 +199,7 @@ void GeoPackageOutput::fail(const std::string& reason, int error) {
         dataset_ = nullptr;
     }
     dropTemporary();
-    throw GeoPackageError("cannot write " + name_ + ": " + reason, error);
+    throw GeoPackageError("cannot " + doing_ + " " + name_ + ": " + reason, error);
 }
 
 void GeoPackageOutput::finish() {

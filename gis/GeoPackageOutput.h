@@ -39,7 +39,8 @@ public:
     // temporary file is gone then.
     void finish();
 
-    // Throws GeoPackageError for a failure of the writing: "cannot write NAME: reason".
+    // Throws GeoPackageError for a failure of the writing: "cannot write NAME: reason" (for a
+    // copy to add to: "cannot add to NAME: reason"), once the temporary file is removed.
     [[noreturn]] void fail(const std::string& reason, int error = 0);
 
 private:
@@ -48,6 +49,7 @@ private:
     std::string name_;
     std::string path_;      // where it goes: the name, or the file a link of that name leads to
     std::string temporary_; // empty once put in place or handed on
+    std::string doing_;     // "write" or "add to", as messages say it
     bool replacing_ = false;
     GDALDataset* dataset_ = nullptr;
 };

@@ -205,6 +205,45 @@ void expectSame(const CampaignGeoPackage& a, const CampaignGeoPackage& b) {
     }
 }
 
+// Every row of every table as text, geometries as their bytes: two files that give the same
+// text hold the same campaign, row for row.
+std::string everyRow(const std::string& path) {
+    GDALAllRegister();
+    std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    if (!dataset)
+        return "cannot open " + path;
+    std::ostringstream text;
+    text.precision(17);
+    for (const char* name : {"settings", "surveys", "records", "routes", "cells"}) {
+        OGRLayer* layer = dataset->GetLayerByName(name);
+        if (!layer) {
+            text << "no layer " << name << "\n";
+            continue;
+        }
+        text << "layer " << name << "\n";
+        for (auto& feature : *layer) {
+            text << feature->GetFID();
+            for (int i = 0; i < feature->GetFieldCount(); ++i) {
+                text << " | " << feature->GetFieldDefnRef(i)->GetNameRef() << "=";
+                if (feature->IsFieldNull(i))
+                    text << "null";
+                else if (feature->GetFieldDefnRef(i)->GetType() == OFTReal)
+                    text << feature->GetFieldAsDouble(i);
+                else
+                    text << feature->GetFieldAsString(i);
+            }
+            if (const OGRGeometry* g = feature->GetGeometryRef()) {
+                std::string wkb(static_cast<std::size_t>(g->WkbSize()), '\0');
+                g->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()));
+                text << " | geometry " << std::hash<std::string>{}(wkb) << " "
+                     << g->getGeometryName();
+            }
+            text << "\n";
+        }
+    }
+    return text.str();
+}
+
 std::vector<std::string> filesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -285,6 +324,42 @@ TEST(CampaignGeoPackage, GdalsOwnToolFindsEveryTableWithItsRows) {
     EXPECT_NE(summary.text.find("WIDEBAND: Real(Float32)"), std::string::npos);
 }
 
+TEST(CampaignGeoPackage, AddingSurveysGivesTheFileOfOneRunOverAll) {
+    TempDir dir;
+    const CampaignGeoPackage whole = smallCampaign();
+    writeCampaignGeoPackage(dir.file("whole.gpkg"), whole);
+
+    // The first survey alone, with its own cells (which the second survey's replace).
+    CampaignGeoPackage start = whole;
+    start.surveys.resize(1);
+    start.records.resize(4);
+    start.cells = {cell(10290, 90380, 2, 1, {}), cell(10291, 90380, 2, 1, {})};
+    writeCampaignGeoPackage(dir.file("added.gpkg"), start);
+    appendToCampaignGeoPackage(dir.file("added.gpkg"), {whole.surveys[1]},
+                               {whole.records.begin() + 4, whole.records.end()}, whole.cells);
+
+    expectSame(readCampaignGeoPackage(dir.file("added.gpkg")), whole);
+    EXPECT_EQ(everyRow(dir.file("added.gpkg")), everyRow(dir.file("whole.gpkg")));
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"added.gpkg", "whole.gpkg"}));
+}
+
+TEST(CampaignGeoPackage, AddingASurveyTheFileHoldsIsRefusedAndChangesNothing) {
+    TempDir dir;
+    const CampaignGeoPackage whole = smallCampaign();
+    const std::string path = dir.file("campaign.gpkg");
+    writeCampaignGeoPackage(path, whole);
+    const std::string before = kestrova::test::readFile(path);
+
+    CampaignSurvey again = whole.surveys[0];
+    again.fileName = "copy-of-the-first.txt";
+    const std::string message =
+        messageOf([&] { appendToCampaignGeoPackage(path, {again}, {}, whole.cells); });
+    EXPECT_EQ(message, "cannot add to " + path +
+                           ": copy-of-the-first.txt is in the campaign already (the same SHA-256)");
+    EXPECT_EQ(kestrova::test::readFile(path), before);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"campaign.gpkg"});
+}
+
 TEST(CampaignGeoPackage, AFailedWriteSaysWhyAndLeavesNothingBehind) {
     const bool root = ::geteuid() == 0;
     struct Case {
@@ -355,6 +430,31 @@ TEST(CampaignGeoPackage, ADiskFullAtAnyStageOfTheWritingKeepsThePreviousFile) {
     }
 }
 
+TEST(CampaignGeoPackage, AFailedAdditionLeavesTheCampaignAsItWas) {
+    TempDir dir;
+    const CampaignGeoPackage whole = smallCampaign();
+    const std::string path = dir.file("campaign.gpkg");
+    CampaignGeoPackage start = whole;
+    start.surveys.resize(1);
+    start.records.resize(4);
+    writeCampaignGeoPackage(path, start);
+    const std::string before = kestrova::test::readFile(path);
+
+    // Room for a part of the copy only.
+    std::string message;
+    {
+        kestrova::test::FileSizeLimit limit(before.size() / 2);
+        message = messageOf([&] {
+            appendToCampaignGeoPackage(path, {whole.surveys[1]},
+                                       {whole.records.begin() + 4, whole.records.end()},
+                                       whole.cells);
+        });
+    }
+    EXPECT_EQ(message, "cannot add to " + path + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(kestrova::test::readFile(path), before);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"campaign.gpkg"});
+}
+
 TEST(CampaignGeoPackage, ReplacingACampaignKeepsTheFilesPermissionsAndWaitsForTheBatch) {
     TempDir dir;
     const std::string path = dir.file("campaign.gpkg");
@@ -394,4 +494,14 @@ TEST(CampaignGeoPackage, ReadingWhatIsNoCampaignSaysWhy) {
     EXPECT_EQ(messageOf([&] { readCampaignGeoPackage(dir.file("other.gpkg")); }),
               "cannot read " + dir.file("other.gpkg") +
                   ": it is not a campaign's GeoPackage (it has no table \"settings\")");
+    EXPECT_EQ(messageOf([&] { appendToCampaignGeoPackage(missing, {}, {}, {}); }),
+              "cannot add to " + missing + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(messageOf([&] { appendToCampaignGeoPackage(dir.file("notes.gpkg"), {}, {}, {}); }),
+              "cannot add to " + dir.file("notes.gpkg") + ": it is not a GeoPackage");
+    const std::string before = kestrova::test::readFile(dir.file("other.gpkg"));
+    EXPECT_EQ(messageOf([&] { appendToCampaignGeoPackage(dir.file("other.gpkg"), {}, {}, {}); }),
+              "cannot add to " + dir.file("other.gpkg") +
+                  ": it is not a campaign's GeoPackage (it has no table \"settings\")");
+    EXPECT_EQ(kestrova::test::readFile(dir.file("other.gpkg")), before);
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"notes.gpkg", "other.gpkg"}));
 }
