@@ -10,6 +10,7 @@
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -123,8 +124,8 @@ CampaignGeoPackage smallCampaign() {
               figures(1, 0.25f, 0.25, 0.0625, 0.25f, 0), figures(2, 2.0f, 1.5, 2.5, 2.0f, 2)}),
         cell(10291, 90380, 2, 1,
              {figures(2, 3.0f, 2.0, 5.0, 3.0f, 1), figures(2, 1.0f, 0.75, 0.625, 1.0f, 1),
-              figures(2, 0.75f, 0.625, 0.40625, 0.75f, 2), figures(2, 4.0f, 2.25, 8.25, 4.0f, 1)}),
-        cell(10291, 90381, 2, 1, {figures(2, 4.0f, 2.25, 8.25, 4.0f, 1)}),
+              figures(2, 0.75f, 0.625, 0.40625, 0.75f, 2), figures(2, 4.0f, 2.25, 8.125, 4.0f, 1)}),
+        cell(10291, 90381, 2, 1, {figures(2, 4.0f, 2.25, 8.125, 4.0f, 1)}),
     };
     return c;
 }
@@ -504,4 +505,97 @@ TEST(CampaignGeoPackage, ReadingWhatIsNoCampaignSaysWhy) {
                   ": it is not a campaign's GeoPackage (it has no table \"settings\")");
     EXPECT_EQ(kestrova::test::readFile(dir.file("other.gpkg")), before);
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"notes.gpkg", "other.gpkg"}));
+}
+
+// The SQL that bins a campaign's records into its cells, as any SQL engine with window
+// functions runs it over the records table (SQLite here; DuckDB or Spark SQL over the same
+// table exported): the cells with their samples and surveys...
+const char* const cellsSql = R"(SELECT "column", "row", COUNT(*) AS samples,
+       COUNT(DISTINCT survey) AS surveys
+FROM records GROUP BY "column", "row" ORDER BY "column", "row")";
+
+// ...and one band's figures in the cells where it has values: BAND is the band's field,
+// LIMIT its limit (the 32-bit float's exact value). p95 is the nearest rank.
+std::string bandSql(const std::string& band, float limit) {
+    std::string sql = R"(WITH v AS (
+  SELECT "column", "row", "BAND" AS value,
+         ROW_NUMBER() OVER (PARTITION BY "column", "row" ORDER BY "BAND") AS rank,
+         COUNT(*) OVER (PARTITION BY "column", "row") AS n
+  FROM records WHERE "BAND" IS NOT NULL)
+SELECT "column", "row", COUNT(*) AS samples, MAX(value) AS max, AVG(value) AS mean,
+       sqrt(AVG(value * value)) AS rms,
+       MAX(CASE WHEN rank = CAST(ceil(0.95 * n) AS INTEGER) THEN value END) AS p95,
+       SUM(value >= LIMIT) AS at_or_above
+FROM v GROUP BY "column", "row" ORDER BY "column", "row")";
+    for (std::size_t at = 0; (at = sql.find("BAND", at)) != std::string::npos; at += band.size())
+        sql.replace(at, 4, band);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", static_cast<double>(limit));
+    sql.replace(sql.find("LIMIT"), 5, text);
+    return sql;
+}
+
+// The rows of a query, each value as a double (null as NaN).
+std::vector<std::vector<double>> rowsOf(sqlite3* db, const std::string& sql) {
+    std::vector<std::vector<double>> rows;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << sql;
+        return rows;
+    }
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        std::vector<double> row;
+        for (int i = 0; i < sqlite3_column_count(query); ++i)
+            row.push_back(sqlite3_column_type(query, i) == SQLITE_NULL
+                              ? std::nan("")
+                              : sqlite3_column_double(query, i));
+        rows.push_back(row);
+    }
+    sqlite3_finalize(query);
+    return rows;
+}
+
+// A campaign too large for one machine is binned by a database engine from the records
+// table alone: the same SQL in plain SQLite gives the cells the library wrote.
+TEST(CampaignGeoPackage, TheCellsFollowFromTheRecordsTableBySql) {
+    TempDir dir;
+    const std::string path = dir.file("campaign.gpkg");
+    const CampaignGeoPackage campaign = smallCampaign();
+    writeCampaignGeoPackage(path, campaign);
+    const std::vector<CampaignCell> cells = readCampaignGeoPackage(path).cells;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const std::vector<std::vector<double>> counts = rowsOf(db, cellsSql);
+    ASSERT_EQ(counts.size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(counts[i],
+                  (std::vector<double>{double(cells[i].column), double(cells[i].row),
+                                       double(cells[i].samples), double(cells[i].surveys)}))
+            << "cell " << i;
+    }
+    for (int band = 0; band < channelSlots; ++band) {
+        SCOPED_TRACE(campaign.bandNames[band]);
+        const std::vector<std::vector<double>> figures =
+            rowsOf(db, bandSql(campaign.bandNames[band], campaign.limits[band]));
+        std::size_t next = 0;
+        for (const CampaignCell& cell : cells) {
+            if (!cell.bands[band])
+                continue;
+            ASSERT_LT(next, figures.size());
+            const std::vector<double>& row = figures[next++];
+            const BandCellFigures& b = *cell.bands[band];
+            EXPECT_EQ(row[0], cell.column);
+            EXPECT_EQ(row[1], cell.row);
+            EXPECT_EQ(row[2], b.samples);
+            EXPECT_EQ(row[3], b.max);
+            // Sums in another order may differ in the last digits.
+            EXPECT_NEAR(row[4], b.mean, 1e-12 * b.mean);
+            EXPECT_NEAR(row[5], b.rms, 1e-12 * b.rms);
+            EXPECT_EQ(row[6], b.p95);
+            EXPECT_EQ(row[7], b.atOrAbove);
+        }
+        EXPECT_EQ(next, figures.size());
+    }
+    sqlite3_close(db);
 }
