@@ -169,9 +169,8 @@ GeoPackageOutput::GeoPackageOutput(const std::string& path, Start start)
         fail(std::strerror(error), error);
     const char* const drivers[] = {"GPKG", nullptr};
     dataset_ = GDALDataset::Open(temporary_.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers);
-    if (!dataset_) {
+    if (!dataset_)
         fail("it is not a GeoPackage");
-    }
     if (errors.failed())
         fail(errors.reason(), errors.error());
 }
