@@ -14,6 +14,7 @@ packages=(
     libzip-dev # the KMZ archive of the map
     libgeographiclib-dev # the campaign grid's UTM projection
     libssl-dev # libcrypto: the SHA-256 that tells a campaign's surveys apart
+    libgdal-dev # the campaign's GeoPackage, written and read through GDAL/OGR
     libsqlite3-dev # the query budget of map files, on the SQLite that Qt's driver uses
     # what the windows need at run time: Arial's metric twin for the forms' "Arial", Qt's
     # own translations (standard buttons, file dialogs), the SQLite driver for map files

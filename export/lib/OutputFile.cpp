@@ -35,6 +35,8 @@ int processId() {
 }
 #endif
 
+} // namespace
+
 // Removes the temporary files ".NAME.PID.part" (or ".NAME.PID-N.part") beside a name whose
 // run has ended without removing them (killed, or the machine stopped): their process is
 // gone. Files of a process still running are left alone, whoever runs it.
@@ -72,6 +74,8 @@ void removeLeftovers(const std::string& folder, const std::string& name) {
     }
 #endif
 }
+
+namespace {
 
 // Creates a new file beside path, named after it and this process ("x": never one that
 // exists already).

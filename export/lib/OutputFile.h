@@ -84,4 +84,9 @@ private:
     int error_ = 0;
 };
 
+// Removes the temporary files ".NAME.PID.part" beside folder + name (folder empty or ending
+// in '/') that runs which have ended left behind; those of a process still running stay. For
+// a writer that makes its temporary file itself (the campaign's GeoPackage).
+void removeLeftovers(const std::string& folder, const std::string& name);
+
 } // namespace kestrova
