@@ -64,8 +64,9 @@ TEST(LiveReading, EachKindOfBlockReadsOnce) {
         const LiveReading r = reader.read(c.text, 5.0f);
         EXPECT_EQ(r.measurement.has_value(), c.measurement);
         EXPECT_EQ(r.battery.has_value(), c.lowBattery.has_value());
-        if (r.battery && c.lowBattery)
+        if (r.battery && c.lowBattery) {
             EXPECT_EQ(r.battery->low, *c.lowBattery);
+        }
         EXPECT_EQ(r.gps, c.gps);
         EXPECT_EQ(r.positioned(), c.gps == GpsClass::FixSentence);
         EXPECT_EQ(r.valuesShown, c.valuesShown);
